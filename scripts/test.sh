@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test: scripts/test.sh [--sanitize]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/setup.sh"
+build=$top/build; opts=()
+if [ "${1:-}" = "--sanitize" ]; then
+  build=$top/build-sanitize; opts=(-DKV_SANITIZE=ON)
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
+"$top/scripts/build.sh" "$build" "${opts[@]}"
+export QT_QPA_PLATFORM=offscreen
+cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 600
