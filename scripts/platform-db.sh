@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# A throwaway MariaDB server on loopback that stands in for the platform database (tests and the demo).
+#
+#   platform-db.sh start DIR PORT   set up DIR when new, start the server on 127.0.0.1:PORT, create the account
+#                                   and its empty database; DIR/account then holds HOST, PORT, USER, PASSWORD and
+#                                   DATABASE as shell assignments (mode 0600)
+#   platform-db.sh load DIR FILE    drop and create the database again and run the SQL of FILE in it
+#   platform-db.sh sql DIR          run the SQL on standard input in the database (tab-separated rows out)
+#   platform-db.sh stop DIR         stop the server
+#
+# The account is KV_DB_USER (default kelvanu) with KV_DB_PASSWORD (default: random) on KV_DB_NAME (default
+# platform). With KV_DB_OWNER_PID set, the server is stopped and DIR removed once that process has ended, so that
+# a test binary that dies leaves nothing running. Keep DIR short: the socket path may hold at most 107 bytes.
+# No service manager is involved: the server is a plain child process.
+set -euo pipefail
+
+usage() {
+  sed -n '2,14p' "$0" >&2
+  exit 2
+}
+
+[ $# -ge 2 ] || usage
+cmd=$1
+dir=$2
+sock=$dir/sock
+root=(--no-defaults --socket="$sock" --user=root)
+
+ping_server() { mariadb-admin "${root[@]}" --connect-timeout=2 ping >/dev/null 2>&1; }
+
+account() {
+  # shellcheck source=/dev/null
+  . "$dir/account"
+}
+
+stop_server() {
+  [ -f "$dir/pid" ] || return 0
+  local pid
+  pid=$(cat "$dir/pid" 2>/dev/null || true)
+  mariadb-admin "${root[@]}" shutdown >/dev/null 2>&1 || true
+  for _ in $(seq 100); do
+    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -9 "$pid" 2>/dev/null || true; fi
+  rm -f "$dir/pid"
+}
+
+start_server() {
+  local port=$1
+  mkdir -p "$dir"
+  chmod 700 "$dir"
+  if [ ! -d "$dir/data/mysql" ]; then
+    mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$dir/data" \
+      --auth-root-authentication-method=normal --skip-test-db \
+      --innodb-log-file-size=4M --innodb-buffer-pool-size=16M >"$dir/install.log" 2>&1 ||
+      { cat "$dir/install.log" >&2; return 1; }
+  fi
+  # setsid: the server belongs to no terminal or test's process group; its output goes to files, so that a
+  # caller reading this script's output sees its end.
+  setsid mariadbd --no-defaults --user="$(id -un)" --datadir="$dir/data" --socket="$sock" --port="$port" \
+    --bind-address=127.0.0.1 --skip-name-resolve --pid-file="$dir/pid" --log-error="$dir/err.log" \
+    --innodb-buffer-pool-size=16M --performance-schema=OFF --character-set-server=utf8mb4 \
+    </dev/null >/dev/null 2>&1 &
+  local pid=$!
+  for _ in $(seq 300); do
+    ping_server && break
+    kill -0 "$pid" 2>/dev/null || { tail -n 20 "$dir/err.log" >&2; return 1; }
+    sleep 0.1
+  done
+  ping_server || { tail -n 20 "$dir/err.log" >&2; kill "$pid" 2>/dev/null; return 1; }
+
+  local user=${KV_DB_USER:-kelvanu} db=${KV_DB_NAME:-platform}
+  local password=${KV_DB_PASSWORD:-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')}
+  local quoted=${password//\\/\\\\}
+  quoted=${quoted//\'/\\\'}
+  mariadb "${root[@]}" <<SQL
+CREATE DATABASE IF NOT EXISTS \`$db\` CHARACTER SET gbk;
+CREATE USER IF NOT EXISTS '$user'@'127.0.0.1' IDENTIFIED BY '$quoted';
+GRANT ALL ON \`$db\`.* TO '$user'@'127.0.0.1';
+SQL
+  (
+    umask 077
+    printf 'HOST=127.0.0.1\nPORT=%s\nUSER=%q\nPASSWORD=%q\nDATABASE=%q\n' "$port" "$user" "$password" "$db" \
+      >"$dir/account"
+  )
+  if [ -n "${KV_DB_OWNER_PID:-}" ]; then
+    setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; "$2" stop "$3"; rm -rf "$3"' \
+      watcher "$KV_DB_OWNER_PID" "$0" "$dir" </dev/null >/dev/null 2>&1 &
+  fi
+}
+
+case $cmd in
+  start)
+    [ $# -eq 3 ] || usage
+    start_server "$3"
+    ;;
+  load)
+    [ $# -eq 3 ] || usage
+    account
+    { printf 'DROP DATABASE IF EXISTS `%s`; CREATE DATABASE `%s` CHARACTER SET gbk; USE `%s`;\n' \
+        "$DATABASE" "$DATABASE" "$DATABASE"
+      cat "$3"; } | mariadb "${root[@]}" --default-character-set=utf8mb4
+    ;;
+  sql)
+    account
+    mariadb "${root[@]}" --default-character-set=utf8mb4 -N -B "$DATABASE"
+    ;;
+  stop)
+    stop_server
+    ;;
+  *)
+    usage
+    ;;
+esac
