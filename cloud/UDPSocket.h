@@ -1,0 +1,53 @@
+#pragma once
+// The discovery responder: a class terminal asks for the station by a datagram and is told the address and
+// port of the terminal service.
+#include <netinet/in.h>
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "cloud/TerminalProtocol.h"
+
+class CUDPSocket {
+ public:
+  // `terminalServicePort` is the port the answers name: the terminal service's.
+  explicit CUDPSocket(uint16_t terminalServicePort = 5678);
+  ~CUDPSocket();  // stops the responder
+  CUDPSocket(const CUDPSocket&) = delete;
+  CUDPSocket& operator=(const CUDPSocket&) = delete;
+
+  // Prepares the socket and starts the responder thread; false (and no thread) when the socket could not be
+  // bound. Nothing is shown or logged.
+  bool Start(const QString& port = QString::fromLatin1(terminalprotocol::kDiscoveryPort));
+  bool InitSocket(const QString& port);
+  // Ends the responder and joins its thread.
+  void Stop();
+
+  bool IsRunning() const { return m_hThread.joinable(); }
+  uint16_t BoundPort() const;
+
+  // The responder loop: answers requests until stopped. Neither a bad datagram nor a failed send ends it.
+  void Run();
+  // 0 when nothing arrived within 100 ms (or the datagram was empty), -1 on failure, else the datagram's real
+  // length, which may exceed the buffer's `kMaxDiscoveryDatagram` bytes.
+  int RecvWithTimeout(char (&buffer)[terminalprotocol::kMaxDiscoveryDatagram]);
+
+  // Tests bind to loopback only, and may bind to any free port ("0").
+  void ListenOnLoopbackForTests() { m_loopbackForTests = true; }
+
+ private:
+  sockaddr_in m_localAddr{};
+  sockaddr_in m_senderAddr{};
+  int m_socket = -1;
+  QString m_pszPort;
+  std::thread m_hThread;
+  std::atomic<bool> m_stop{false};
+  const uint16_t m_terminalServicePort;
+  bool m_loopbackForTests = false;
+};
+
+// The address of this station that a peer at `peer` reaches it by: the local address the system would send
+// from towards it. Empty when there is no route to the peer.
+QString LocalAddressToward(const sockaddr_in& peer);
