@@ -2,8 +2,8 @@
 # A throwaway MariaDB server on loopback that stands in for the platform database (tests and the demo).
 #
 #   platform-db.sh start DIR PORT   set up DIR when new, start the server on 127.0.0.1:PORT, create the account
-#                                   and its empty database; DIR/account then holds HOST, PORT, USER, PASSWORD and
-#                                   DATABASE as shell assignments (mode 0600)
+#                                   and its empty database; DIR/account then holds DB_HOST, DB_PORT, DB_USER,
+#                                   DB_PASSWORD and DB_NAME as shell assignments (mode 0600)
 #   platform-db.sh load DIR FILE    drop and create the database again and run the SQL of FILE in it
 #   platform-db.sh sql DIR          run the SQL on standard input in the database (tab-separated rows out)
 #   platform-db.sh stop DIR         stop the server
@@ -80,7 +80,7 @@ GRANT ALL ON \`$db\`.* TO '$user'@'127.0.0.1';
 SQL
   (
     umask 077
-    printf 'HOST=127.0.0.1\nPORT=%s\nUSER=%q\nPASSWORD=%q\nDATABASE=%q\n' "$port" "$user" "$password" "$db" \
+    printf 'DB_HOST=127.0.0.1\nDB_PORT=%s\nDB_USER=%q\nDB_PASSWORD=%q\nDB_NAME=%q\n' "$port" "$user" "$password" "$db" \
       >"$dir/account"
   )
   if [ -n "${KV_DB_OWNER_PID:-}" ]; then
@@ -98,12 +98,12 @@ case $cmd in
     [ $# -eq 3 ] || usage
     account
     { printf 'DROP DATABASE IF EXISTS `%s`; CREATE DATABASE `%s` CHARACTER SET gbk; USE `%s`;\n' \
-        "$DATABASE" "$DATABASE" "$DATABASE"
+        "$DB_NAME" "$DB_NAME" "$DB_NAME"
       cat "$3"; } | mariadb "${root[@]}" --default-character-set=utf8mb4
     ;;
   sql)
     account
-    mariadb "${root[@]}" --default-character-set=utf8mb4 -N -B "$DATABASE"
+    mariadb "${root[@]}" --default-character-set=utf8mb4 -N -B "$DB_NAME"
     ;;
   stop)
     stop_server

@@ -100,7 +100,7 @@ int FreeLoopbackPort() {
   return port;
 }
 
-// The account file that the script writes: KEY=VALUE lines.
+// The account file that the script writes: DB_KEY=VALUE lines.
 PlatformAccount ReadAccount(const std::string& dir) {
   PlatformAccount account;
   std::ifstream in(dir + "/account");
@@ -109,11 +109,11 @@ PlatformAccount ReadAccount(const std::string& dir) {
     const size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
     const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (key == "HOST") account.host = value;
-    if (key == "PORT") account.port = std::atoi(value.c_str());
-    if (key == "USER") account.user = value;
-    if (key == "PASSWORD") account.password = value;
-    if (key == "DATABASE") account.database = value;
+    if (key == "DB_HOST") account.host = value;
+    if (key == "DB_PORT") account.port = std::atoi(value.c_str());
+    if (key == "DB_USER") account.user = value;
+    if (key == "DB_PASSWORD") account.password = value;
+    if (key == "DB_NAME") account.database = value;
   }
   return account;
 }

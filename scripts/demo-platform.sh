@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# A local demo platform for the station: scripts/demo-platform.sh PROGRAM_DIR [COMMAND [ARGS...]]
+#
+# Starts a MariaDB server in a temporary folder on loopback with the platform fixture (one kindergarten account,
+# children, parents and staff) and an HTTP server on 127.0.0.1 for their photographs, writes the [Platform] keys
+# of PROGRAM_DIR/Station.ini for them and prints the demo account. Then it runs COMMAND (the station) and stops
+# both servers when it ends; without a command it serves until interrupted.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+[ $# -ge 1 ] || { sed -n '2,7p' "$0" >&2; exit 2; }
+program_dir=$(cd "$1" && pwd)
+shift
+
+work=$(mktemp -d /tmp/kvdemo-XXXXXX)
+http_pid=""
+cleanup() {
+  [ -n "$http_pid" ] && kill "$http_pid" 2>/dev/null || true
+  "$top/scripts/platform-db.sh" stop "$work/db" || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+# Sets KEY=VALUE in [SECTION] of an INI file, keeping every other line; names compare without case, as the
+# profile functions do. The file is replaced in one step and readable by its owner only (it holds a password).
+set_ini() {
+  local file=$1 section=$2 key=$3 value=$4 tmp
+  tmp=$(mktemp "$file.XXXXXX")
+  touch "$file"
+  LC_ALL=C awk -v section="$section" -v key="$key" -v value="$value" '
+    function flush() { if (insection && !done) { print key "=" value; done = 1 } }
+    /^[ \t]*\[/ {
+      flush()
+      name = $0; sub(/^[ \t]*\[/, "", name); sub(/\].*$/, "", name)
+      insection = (tolower(name) == tolower(section)); seen = seen || insection
+      print; next
+    }
+    insection && !done {
+      k = $0; sub(/=.*$/, "", k); gsub(/^[ \t]+|[ \t]+$/, "", k)
+      if (index($0, "=") && tolower(k) == tolower(key)) { print key "=" value; done = 1; next }
+    }
+    { print }
+    END { flush(); if (!seen) { print "[" section "]"; print key "=" value } }
+  ' "$file" >"$tmp"
+  chmod 600 "$tmp"
+  mv "$tmp" "$file"
+}
+
+# The platform database. The server also stops by itself should this script be killed.
+KV_DB_OWNER_PID=$$ "$top/scripts/platform-db.sh" start "$work/db" "$(free_port)" >/dev/null
+"$top/scripts/platform-db.sh" load "$work/db" "$top/tests/fixtures/platform.sql"
+# shellcheck source=/dev/null
+. "$work/db/account"
+
+# The photographs, under "/easy/" as the platform's web host serves them: on port 80 when it is free, else on a
+# free port that the web host setting then names.
+mkdir -p "$work/www/easy"
+ln -s "$top/tests/fixtures/photos" "$work/www/easy/photos"
+web_port=""
+for port in 80 "$(free_port)"; do
+  python3 -m http.server --bind 127.0.0.1 --directory "$work/www" "$port" >"$work/http.log" 2>&1 &
+  http_pid=$!
+  for _ in $(seq 50); do
+    listening "$port" && { web_port=$port; break; }
+    kill -0 "$http_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$web_port" ] && break
+  kill "$http_pid" 2>/dev/null || true
+  http_pid=""
+done
+[ -n "$web_port" ] || { echo "The photo server did not start: $(cat "$work/http.log")" >&2; exit 1; }
+web_host=127.0.0.1
+[ "$web_port" = 80 ] || web_host=127.0.0.1:$web_port
+
+ini=$program_dir/Station.ini
+set_ini "$ini" Platform Host "$DB_HOST"
+set_ini "$ini" Platform Port "$DB_PORT"
+set_ini "$ini" Platform User "$DB_USER"
+set_ini "$ini" Platform Password "$DB_PASSWORD"
+set_ini "$ini" Platform Database "$DB_NAME"
+set_ini "$ini" Platform WebHost "$web_host"
+
+cat <<EOF
+Demo platform: database on $DB_HOST:$DB_PORT, photographs on http://$web_host/easy/
+Log in at the station with the kindergarten account:
+  phone    13900000001
+  password demo1234
+EOF
+
+if [ $# -gt 0 ]; then
+  status=0
+  "$@" || status=$?
+  exit "$status"
+fi
+echo "Serving until interrupted (Ctrl-C)."
+wait "$http_pid"
