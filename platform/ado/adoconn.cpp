@@ -1,0 +1,99 @@
+// ADOConn: the application's shared connection to "nersery.mdb", used by the user-interface thread and the
+// import worker. Each operation holds m_lock only while it touches the connection; its message boxes are shown
+// after the lock is released, and a query returns the recordset it made itself, so a box's event loop (in which
+// other queries may run) can never swap the result.
+#include "platform/ado/adoconn.h"
+
+#include <new>
+
+#include "platform/appfolder.h"
+#include "platform/ui/msgbox.h"
+
+namespace {
+void ShowBoxes(const QStringList& texts) {
+  for (const QString& text : texts) platform::MessageBox(nullptr, text, QString(), platform::MB_OK);
+}
+}  // namespace
+
+ADOConn::ADOConn() { OpenConnection(); }
+
+ADOConn::~ADOConn() {
+  CloseConnection();
+  CloseRecordset();
+}
+
+QString ADOConn::ConnectionString() {
+  return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1nersery.mdb;Persist Security Info=False")
+      .arg(platform::AppFolder());
+}
+
+void ADOConn::OpenConnectionLocked(QStringList& boxes) {
+  try {
+    m_pConnection = std::make_unique<AdoConnection>();
+  } catch (const std::bad_alloc&) {
+    m_pConnection.reset();  // no connection object: the next query or statement tries again
+    boxes << QStringLiteral("创建连接对象失败！");
+    return;
+  }
+  // A connection that failed to open stays as it is: it is not opened again, and every later query and
+  // statement fails with the reason.
+  if (!m_pConnection->Open(ConnectionString()))
+    boxes << (m_pConnection->ErrorText().isEmpty() ? QStringLiteral("数据库连接失败！") : m_pConnection->ErrorText());
+}
+
+void ADOConn::OpenConnection() {
+  QStringList boxes;
+  {
+    std::lock_guard lock(m_lock);
+    OpenConnectionLocked(boxes);
+  }
+  ShowBoxes(boxes);
+}
+
+AdoRecordsetPtr ADOConn::OpenQuery(const QString& statement, const AdoValues& values) {
+  QStringList boxes;
+  AdoRecordsetPtr rs;
+  {
+    std::lock_guard lock(m_lock);
+    if (!m_pConnection) OpenConnectionLocked(boxes);
+    rs = m_pConnection ? m_pConnection->OpenRecordset(statement, values)
+                       : AdoRecordset::Failed(QStringLiteral("the database connection could not be created"));
+    rs->Load();  // every row now, under the lock: the caller reads them whatever runs next
+    if (!rs->IsOpen()) boxes << rs->ErrorText();
+    m_pRecordset = rs;
+  }
+  ShowBoxes(boxes);
+  return rs;
+}
+
+bool ADOConn::RunSql(const QString& statement, const AdoValues& values, long* recordsAffected) {
+  QStringList boxes;
+  bool ok = false;
+  {
+    std::lock_guard lock(m_lock);
+    if (!m_pConnection) OpenConnectionLocked(boxes);
+    if (m_pConnection) {
+      ok = m_pConnection->Execute(statement, values, recordsAffected);
+      if (!ok) boxes << m_pConnection->ErrorText();
+    } else {
+      if (recordsAffected) *recordsAffected = 0;
+      boxes << QStringLiteral("the database connection could not be created");
+    }
+  }
+  ShowBoxes(boxes);
+  return ok;
+}
+
+void ADOConn::CloseConnection() {
+  std::lock_guard lock(m_lock);
+  if (!m_pConnection) return;
+  m_pConnection->Close();
+  m_pConnection.reset();
+}
+
+bool ADOConn::CloseRecordset() {
+  std::lock_guard lock(m_lock);
+  if (m_pRecordset) m_pRecordset->Close();
+  m_pRecordset.reset();
+  return true;
+}

@@ -1,0 +1,179 @@
+#pragma once
+// The local database: connections, recordsets and the application's shared connection, on SQLite.
+//
+// Values (AdoValue): NULL, text, whole number, real, or bytes. Parameters are AdoValues in the order of the
+// statement's '?' marks: AdoValue(QString) and AdoValue("literal") are text (an empty or default QString is
+// empty text, never NULL), AdoValue(int / qint64) a number, AdoValue(QByteArray) bytes, AdoValue(QDate) the text
+// "yyyy-MM-dd", AdoValue(QDateTime) "yyyy-MM-dd HH:mm:ss", AdoValue() NULL. Read back: IsNull(), IsBytes(),
+// toString() (NULL gives "", a number its decimal text), toBytes(), toInt(), ActualSize().
+//
+// Recordsets (AdoRecordsetPtr, a counted reference, never null):
+//   rs->IsOpen()                    false after a failed open; rs->ErrorText() then says why
+//   rs->IsEOF(), rs->MoveNext(), rs->MoveFirst(), rs->GetRecordCount()
+//   rs->GetCollect("StuName")       the current row's field, by column name without regard to case (or by index)
+//   rs->GetActualSize("StuImage"), rs->GetChunk("StuImage")   a binary field's size and its bytes
+//   rs->GetFieldCount(), rs->GetFieldName(i)
+//   rs->Close()
+// A recordset opened on one table ("select * from T", "select ... from T where K = ?") also writes rows:
+//   rs->AddNew(); rs->PutCollect("UserID", id); ...; rs->AppendChunk("fImage", jpeg); rs->Update();
+//   or, on the current row: rs->PutCollect(...); ...; rs->Update();   (rs->CancelUpdate() drops the edit)
+//   Update() is false on failure with rs->ErrorText(); nothing was stored then.
+//
+// AdoConnection: one connection of its own (the dialogs and the import open these):
+//   conn.Open(ADOConn::ConnectionString()), conn.IsOpen(), conn.Close(), conn.ErrorText()
+//   conn.OpenRecordset(statement, values) -> AdoRecordsetPtr   (not open on error, with its ErrorText)
+//   conn.Execute(statement, values, &changed) -> bool           (ErrorText on failure)
+//
+// ADOConn: the application's shared connection. OpenQuery(statement, values) -> AdoRecordsetPtr,
+// RunSql(statement, values, &changed) -> bool, OpenConnection(), CloseConnection(), CloseRecordset(), m_lock.
+// Failures are shown in a message box with the database's description, after m_lock is released.
+//
+// Every connection: WAL, synchronous=NORMAL, a busy time-out, BEGIN IMMEDIATE around each writing statement and
+// each Update(), and the Access SQL of platform/ado/adosql.h. Results are read wholly into memory: a recordset
+// stays readable whatever runs on the connection after it. A connection never creates a missing database file:
+// CreateDatabaseFile does, from a schema.
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+#include <variant>
+
+class AdoValue {
+ public:
+  AdoValue() = default;
+  AdoValue(const QString& text) : v_(text) {}
+  AdoValue(const char* text) : v_(QString::fromUtf8(text)) {}
+  AdoValue(int number) : v_(qint64(number)) {}
+  AdoValue(long number) : v_(qint64(number)) {}
+  AdoValue(qint64 number) : v_(number) {}
+  AdoValue(double number) : v_(number) {}
+  AdoValue(const QByteArray& bytes) : v_(bytes) {}
+  AdoValue(const QDate& date) : v_(date.toString("yyyy-MM-dd")) {}
+  AdoValue(const QDateTime& time) : v_(time.toString("yyyy-MM-dd HH:mm:ss")) {}
+
+  bool IsNull() const { return v_.index() == 0; }
+  bool IsText() const { return v_.index() == 1; }
+  bool IsNumber() const { return v_.index() == 2 || v_.index() == 3; }
+  bool IsBytes() const { return v_.index() == 4; }
+  QString toString() const;
+  QByteArray toBytes() const;  // bytes as they are, text as UTF-8
+  qint64 toInt(bool* ok = nullptr) const;
+  long ActualSize() const { return long(toBytes().size()); }
+
+  using Storage = std::variant<std::monostate, QString, qint64, double, QByteArray>;
+  const Storage& storage() const { return v_; }
+
+ private:
+  Storage v_;
+};
+using AdoValues = QList<AdoValue>;
+
+namespace platform::ado {
+struct Handle;
+}
+
+class AdoRecordset {
+ public:
+  bool IsOpen() const { return open_; }
+  QString ErrorText() const { return error_; }
+  void Close();
+
+  bool IsEOF();
+  void MoveNext();
+  void MoveFirst();
+  long GetRecordCount();
+  int GetFieldCount();
+  QString GetFieldName(int index);
+  AdoValue GetCollect(const QString& column);
+  AdoValue GetCollect(int index);
+  long GetActualSize(const QString& column) { return GetCollect(column).ActualSize(); }
+  QByteArray GetChunk(const QString& column) { return GetCollect(column).toBytes(); }
+
+  bool AddNew();
+  bool PutCollect(const QString& column, const AdoValue& value);
+  bool AppendChunk(const QString& column, const QByteArray& bytes);
+  bool Update();
+  void CancelUpdate();
+
+  // Made by the connections only.
+  AdoRecordset(std::shared_ptr<platform::ado::Handle> handle, QString statement, AdoValues values);
+  static std::shared_ptr<AdoRecordset> Failed(const QString& error);
+
+ private:
+  friend class ADOConn;
+  friend class AdoConnection;
+  bool Load();  // runs the statement once, reading every row; false with error_ set
+  int ColumnIndex(const QString& column);
+
+  std::shared_ptr<platform::ado::Handle> handle_;
+  QString statement_, table_;  // table_: set when rows can be written through this recordset
+  AdoValues values_;
+  bool open_ = false, loaded_ = false;
+  QString error_;
+  QStringList columns_;
+  QList<QList<AdoValue>> rows_;
+  QList<qint64> rowids_;
+  int pos_ = 0;
+  enum class Edit { None, New, Change } edit_ = Edit::None;
+  QList<QPair<QString, AdoValue>> pending_;
+  qint64 placeAtRowid_ = -1;  // a row added before the rows were read becomes current once they are
+};
+using AdoRecordsetPtr = std::shared_ptr<AdoRecordset>;
+
+class AdoConnection {
+ public:
+  AdoConnection();
+  ~AdoConnection();
+  AdoConnection(const AdoConnection&) = delete;
+  AdoConnection& operator=(const AdoConnection&) = delete;
+
+  // Opens the file that the connection string's "Data Source" names; false with ErrorText() when it fails.
+  bool Open(const QString& connectionString);
+  bool IsOpen() const;
+  void Close();
+  QString ErrorText() const { return error_; }
+
+  AdoRecordsetPtr OpenRecordset(const QString& statement, const AdoValues& values = {});
+  bool Execute(const QString& statement, const AdoValues& values = {}, long* recordsAffected = nullptr);
+
+ private:
+  QString NotOpenText() const;
+
+  std::shared_ptr<platform::ado::Handle> handle_;
+  QString error_;
+};
+
+class ADOConn {
+ public:
+  ADOConn();  // opens the connection
+  virtual ~ADOConn();
+  ADOConn(const ADOConn&) = delete;
+  ADOConn& operator=(const ADOConn&) = delete;
+
+  // "Provider=...;Data Source=<program folder>nersery.mdb;Persist Security Info=False"
+  static QString ConnectionString();
+
+  void OpenConnection();
+  AdoRecordsetPtr OpenQuery(const QString& statement, const AdoValues& values = {});
+  bool RunSql(const QString& statement, const AdoValues& values = {}, long* recordsAffected = nullptr);
+  void CloseConnection();
+  bool CloseRecordset();
+
+  std::recursive_mutex m_lock;  // held for each operation, never while a box is shown
+
+ private:
+  void OpenConnectionLocked(QStringList& boxes);
+
+  std::unique_ptr<AdoConnection> m_pConnection;  // empty until created, and when creating it failed
+  AdoRecordsetPtr m_pRecordset;                   // the one the last query opened
+};
+
+namespace platform::ado {
+// Makes a new database file at `path` from `schemaSql` (statements separated by ';'); never replaces an
+// existing file. False with `error` set when the file exists or the schema fails.
+bool CreateDatabaseFile(const QString& path, const QString& schemaSql, QString* error);
+}  // namespace platform::ado

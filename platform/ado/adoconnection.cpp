@@ -1,0 +1,458 @@
+// AdoValue, AdoRecordset and AdoConnection: one SQLite connection and the recordsets read through it.
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <unistd.h>
+
+#include "platform/ado/adoconn.h"
+#include "platform/ado/adosql.h"
+#include "platform/diag.h"
+
+namespace platform::ado {
+
+// The connection handle, shared by the connection and its recordsets; `mutex` guards every use of `db`,
+// so that a transaction of one thread never interleaves with another's statements.
+struct Handle {
+  std::mutex mutex;
+  sqlite3* db = nullptr;
+  QString openError;  // why the connection is not open
+  ~Handle() {
+    if (db) sqlite3_close_v2(db);
+  }
+};
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+
+QString DbError(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+QString Quoted(const QString& name) { return '"' + QString(name).replace('"', "\"\"") + '"'; }
+
+bool Bind(sqlite3_stmt* stmt, int index, const AdoValue& value) {
+  struct Binder {
+    sqlite3_stmt* s;
+    int i;
+    int operator()(std::monostate) const { return sqlite3_bind_null(s, i); }
+    int operator()(const QString& text) const {
+      const QByteArray utf8 = text.toUtf8();
+      return sqlite3_bind_text(s, i, utf8.constData() ? utf8.constData() : "", utf8.size(), SQLITE_TRANSIENT);
+    }
+    int operator()(qint64 n) const { return sqlite3_bind_int64(s, i, n); }
+    int operator()(double d) const { return sqlite3_bind_double(s, i, d); }
+    int operator()(const QByteArray& bytes) const {
+      if (bytes.isEmpty()) return sqlite3_bind_zeroblob(s, i, 0);  // empty bytes, not NULL
+      return sqlite3_bind_blob(s, i, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+    }
+  };
+  return std::visit(Binder{stmt, index}, value.storage()) == SQLITE_OK;
+}
+
+AdoValue ColumnValue(sqlite3_stmt* stmt, int i) {
+  switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER: return AdoValue(qint64(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT: return AdoValue(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT:
+      return AdoValue(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                        sqlite3_column_bytes(stmt, i)));
+    case SQLITE_BLOB: {
+      const void* data = sqlite3_column_blob(stmt, i);
+      return AdoValue(QByteArray(data ? static_cast<const char*>(data) : "", sqlite3_column_bytes(stmt, i)));
+    }
+    default: return AdoValue();
+  }
+}
+
+// A prepared statement that finalizes itself.
+struct Statement {
+  sqlite3_stmt* stmt = nullptr;
+  ~Statement() { sqlite3_finalize(stmt); }
+};
+
+// Prepares exactly one statement (already translated) and binds its values; false with `error` set.
+bool Prepare(sqlite3* db, const QString& sql, const AdoValues& values, Statement& out, QString& error) {
+  const QByteArray utf8 = sql.toUtf8();
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db, utf8.constData(), utf8.size(), &out.stmt, &tail) != SQLITE_OK) {
+    error = DbError(db);
+    return false;
+  }
+  if (!out.stmt) {
+    error = QStringLiteral("the statement is empty");
+    return false;
+  }
+  if (!QByteArray(tail).replace(';', ' ').trimmed().isEmpty()) {
+    error = QStringLiteral("one statement at a time: text follows the first statement");
+    return false;
+  }
+  if (sqlite3_bind_parameter_count(out.stmt) != values.size()) {
+    error = QStringLiteral("the statement has %1 parameter marks but %2 values were given")
+                .arg(sqlite3_bind_parameter_count(out.stmt))
+                .arg(values.size());
+    return false;
+  }
+  for (int i = 0; i < values.size(); ++i)
+    if (!Bind(out.stmt, i + 1, values[i])) {
+      error = DbError(db);
+      return false;
+    }
+  return true;
+}
+
+bool Exec(sqlite3* db, const char* sql, QString& error) {
+  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  error = DbError(db);
+  return false;
+}
+
+// Steps a prepared statement to its end; a writing statement outside an explicit transaction runs inside
+// BEGIN IMMEDIATE ... COMMIT, so that it waits for another writer instead of failing on a stale snapshot.
+bool Run(sqlite3* db, sqlite3_stmt* stmt, QString& error, const std::function<void(sqlite3_stmt*)>& onRow = {}) {
+  const bool wrap = !sqlite3_stmt_readonly(stmt) && sqlite3_get_autocommit(db);
+  if (wrap && !Exec(db, "BEGIN IMMEDIATE", error)) return false;
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+    if (onRow) onRow(stmt);
+  if (rc != SQLITE_DONE) {
+    error = DbError(db);
+    if (wrap) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+  if (wrap && !Exec(db, "COMMIT", error)) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+  return true;
+}
+
+QString DataSource(const QString& connectionString) {
+  for (const QString& part : connectionString.split(';')) {
+    const int eq = part.indexOf('=');
+    if (eq > 0 && part.left(eq).trimmed().compare("Data Source", Qt::CaseInsensitive) == 0)
+      return part.mid(eq + 1).trimmed();
+  }
+  return QString();
+}
+
+// Opens an existing database file with the settings every connection uses.
+sqlite3* OpenFile(const QString& path, int extraFlags, QString& error) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | extraFlags, nullptr) != SQLITE_OK) {
+    error = db ? DbError(db) + ": " + path : QStringLiteral("out of memory");
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  if (!Exec(db, "PRAGMA journal_mode=WAL", error) || !Exec(db, "PRAGMA synchronous=NORMAL", error) ||
+      !RegisterFunctions(db)) {
+    if (error.isEmpty()) error = DbError(db);
+    error += ": " + path;
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  return db;
+}
+
+}  // namespace
+
+bool CreateDatabaseFile(const QString& path, const QString& schemaSql, QString* error) {
+  QString why;
+  if (QFileInfo::exists(path)) {
+    if (error) *error = path + " exists already; it is left as it is";
+    return false;
+  }
+  // Build the file beside the target under a temporary name, then link it into place: the link fails
+  // rather than replace a file that appeared meanwhile, and no half-made database ever carries the name.
+  QTemporaryFile temp(path + ".XXXXXX");
+  if (!temp.open()) {
+    if (error) *error = temp.errorString() + ": " + path;
+    return false;
+  }
+  temp.close();
+  bool ok = false;
+  if (sqlite3* db = OpenFile(temp.fileName(), 0, why)) {
+    ok = Exec(db, "BEGIN IMMEDIATE", why) && Exec(db, schemaSql.toUtf8().constData(), why) && Exec(db, "COMMIT", why);
+    sqlite3_close_v2(db);  // the last connection checkpoints and removes the write-ahead log
+  }
+  if (ok && ::link(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+    why = QString::fromLocal8Bit(strerror(errno)) + ": " + path;
+    ok = false;
+  }
+  if (!ok && error) *error = why;
+  return ok;
+}
+
+}  // namespace platform::ado
+
+using platform::ado::Handle;
+using platform::ado::Quoted;
+
+// ---- AdoValue ----
+
+QString AdoValue::toString() const {
+  switch (v_.index()) {
+    case 1: return std::get<QString>(v_);
+    case 2: return QString::number(std::get<qint64>(v_));
+    case 3: return QString::number(std::get<double>(v_));
+    case 4: return QString::fromUtf8(std::get<QByteArray>(v_));
+    default: return QString("");
+  }
+}
+
+QByteArray AdoValue::toBytes() const {
+  if (IsBytes()) return std::get<QByteArray>(v_);
+  return IsNull() ? QByteArray() : toString().toUtf8();
+}
+
+qint64 AdoValue::toInt(bool* ok) const {
+  if (v_.index() == 2) {
+    if (ok) *ok = true;
+    return std::get<qint64>(v_);
+  }
+  return toString().trimmed().toLongLong(ok);
+}
+
+// ---- AdoRecordset ----
+
+AdoRecordset::AdoRecordset(std::shared_ptr<Handle> handle, QString statement, AdoValues values)
+    : handle_(std::move(handle)), values_(std::move(values)), open_(true) {
+  statement_ = platform::ado::TranslateStatement(statement);
+  if (auto t = platform::ado::AsTableSelect(statement_)) {
+    table_ = t->table;
+    statement_ = t->statementWithRowid;
+  }
+}
+
+std::shared_ptr<AdoRecordset> AdoRecordset::Failed(const QString& error) {
+  auto rs = std::make_shared<AdoRecordset>(nullptr, QString(), AdoValues());
+  rs->open_ = false;
+  rs->loaded_ = true;
+  rs->error_ = error;
+  return rs;
+}
+
+bool AdoRecordset::Load() {
+  if (loaded_) return open_;
+  loaded_ = true;
+  std::lock_guard lock(handle_->mutex);
+  if (!handle_->db) {
+    open_ = false;
+    error_ = QStringLiteral("the connection is closed");
+    return false;
+  }
+  platform::ado::Statement s;
+  const int skip = table_.isEmpty() ? 0 : 1;  // the row key selected first
+  bool ok = platform::ado::Prepare(handle_->db, statement_, values_, s, error_);
+  if (ok) {
+    const int count = sqlite3_column_count(s.stmt);
+    for (int i = skip; i < count; ++i) columns_ << QString::fromUtf8(sqlite3_column_name(s.stmt, i));
+    ok = platform::ado::Run(handle_->db, s.stmt, error_, [&](sqlite3_stmt* st) {
+      QList<AdoValue> row;
+      row.reserve(count - skip);
+      for (int i = skip; i < count; ++i) row << platform::ado::ColumnValue(st, i);
+      rows_ << row;
+      if (skip) rowids_ << sqlite3_column_int64(st, 0);
+    });
+  }
+  if (!ok) {
+    open_ = false;
+    columns_.clear();
+    rows_.clear();
+    rowids_.clear();
+    return false;
+  }
+  if (placeAtRowid_ >= 0) pos_ = std::max(0, int(rowids_.indexOf(placeAtRowid_)));
+  return true;
+}
+
+void AdoRecordset::Close() {
+  open_ = false;
+  rows_.clear();
+  rowids_.clear();
+  pending_.clear();
+  edit_ = Edit::None;
+}
+
+bool AdoRecordset::IsEOF() { return !Load() || pos_ >= rows_.size(); }
+
+void AdoRecordset::MoveNext() {
+  if (Load() && pos_ < rows_.size()) ++pos_;
+}
+
+void AdoRecordset::MoveFirst() { pos_ = 0; }
+
+long AdoRecordset::GetRecordCount() { return Load() ? long(rows_.size()) : -1; }
+
+int AdoRecordset::GetFieldCount() { return Load() ? int(columns_.size()) : 0; }
+
+QString AdoRecordset::GetFieldName(int index) { return Load() ? columns_.value(index) : QString(); }
+
+int AdoRecordset::ColumnIndex(const QString& column) {
+  if (!Load()) return -1;
+  for (int i = 0; i < columns_.size(); ++i)
+    if (columns_[i].compare(column, Qt::CaseInsensitive) == 0) return i;
+  platform::Diag(2, QStringLiteral("Error! no column \"%1\" in the result of: %2").arg(column, statement_));
+  return -1;
+}
+
+AdoValue AdoRecordset::GetCollect(const QString& column) { return GetCollect(ColumnIndex(column)); }
+
+AdoValue AdoRecordset::GetCollect(int index) {
+  if (!Load() || pos_ >= rows_.size() || index < 0 || index >= columns_.size()) return AdoValue();
+  return rows_[pos_][index];
+}
+
+bool AdoRecordset::AddNew() {
+  if (!open_ || table_.isEmpty()) {
+    error_ = open_ ? QStringLiteral("rows can be added only to a recordset opened on one table") : error_;
+    return false;
+  }
+  pending_.clear();
+  edit_ = Edit::New;
+  return true;
+}
+
+bool AdoRecordset::PutCollect(const QString& column, const AdoValue& value) {
+  if (edit_ == Edit::None) {
+    if (table_.isEmpty() || IsEOF()) {
+      error_ = open_ ? QStringLiteral("there is no current row that could be changed") : error_;
+      return false;
+    }
+    edit_ = Edit::Change;
+  }
+  for (auto& [name, v] : pending_)
+    if (name.compare(column, Qt::CaseInsensitive) == 0) {
+      v = value;
+      return true;
+    }
+  pending_.append({column, value});
+  return true;
+}
+
+bool AdoRecordset::AppendChunk(const QString& column, const QByteArray& bytes) {
+  for (auto& [name, v] : pending_)
+    if (name.compare(column, Qt::CaseInsensitive) == 0 && v.IsBytes()) {
+      v = AdoValue(v.toBytes() + bytes);
+      return true;
+    }
+  return PutCollect(column, AdoValue(bytes));
+}
+
+void AdoRecordset::CancelUpdate() {
+  pending_.clear();
+  edit_ = Edit::None;
+}
+
+bool AdoRecordset::Update() {
+  if (edit_ == Edit::None) return open_;
+  QStringList names, marks;
+  AdoValues values;
+  for (const auto& [name, v] : pending_) {
+    names << Quoted(name);
+    marks << (edit_ == Edit::New ? "?" : Quoted(name) + " = ?");
+    values << v;
+  }
+  QString sql;
+  if (edit_ == Edit::New)
+    sql = names.isEmpty() ? QString("INSERT INTO %1 DEFAULT VALUES").arg(Quoted(table_))
+                          : QString("INSERT INTO %1 (%2) VALUES (%3)").arg(Quoted(table_), names.join(", "), marks.join(", "));
+  else {
+    sql = QString("UPDATE %1 SET %2 WHERE rowid = ?").arg(Quoted(table_), marks.join(", "));
+    values << AdoValue(rowids_[pos_]);
+  }
+  std::lock_guard lock(handle_->mutex);
+  if (!handle_->db) {
+    error_ = QStringLiteral("the connection is closed");
+    return false;
+  }
+  platform::ado::Statement s;
+  if (!platform::ado::Prepare(handle_->db, sql, values, s, error_) || !platform::ado::Run(handle_->db, s.stmt, error_))
+    return false;
+  const qint64 rowid = edit_ == Edit::New ? sqlite3_last_insert_rowid(handle_->db) : rowids_[pos_];
+  const bool added = edit_ == Edit::New;
+  CancelUpdate();
+  if (!loaded_) {
+    placeAtRowid_ = rowid;  // read with the rest when the rows are first read
+    return true;
+  }
+  // Show the stored row as the database holds it (auto-numbers, text affinity).
+  if (added) {
+    rows_.append(QList<AdoValue>(columns_.size()));
+    rowids_.append(rowid);
+    pos_ = rows_.size() - 1;
+  }
+  platform::ado::Statement reread;
+  QString ignored;
+  if (platform::ado::Prepare(handle_->db, QString("SELECT * FROM %1 WHERE rowid = ?").arg(Quoted(table_)), {rowid},
+                             reread, ignored) &&
+      sqlite3_step(reread.stmt) == SQLITE_ROW) {
+    for (int i = 0; i < sqlite3_column_count(reread.stmt); ++i) {
+      const QString name = QString::fromUtf8(sqlite3_column_name(reread.stmt, i));
+      for (int c = 0; c < columns_.size(); ++c)
+        if (columns_[c].compare(name, Qt::CaseInsensitive) == 0) rows_[pos_][c] = platform::ado::ColumnValue(reread.stmt, i);
+    }
+  }
+  return true;
+}
+
+// ---- AdoConnection ----
+
+AdoConnection::AdoConnection() = default;
+AdoConnection::~AdoConnection() { Close(); }
+
+bool AdoConnection::Open(const QString& connectionString) {
+  Close();
+  error_.clear();
+  const QString path = platform::ado::DataSource(connectionString);
+  if (path.isEmpty()) return false;  // nothing named: no description to give
+  handle_ = std::make_shared<Handle>();
+  handle_->db = platform::ado::OpenFile(path, 0, error_);
+  handle_->openError = error_;
+  return handle_->db != nullptr;
+}
+
+// A connection that failed to open keeps failing with the reason it could not open.
+QString AdoConnection::NotOpenText() const {
+  return handle_ && !handle_->openError.isEmpty() ? handle_->openError : QStringLiteral("the connection is not open");
+}
+
+bool AdoConnection::IsOpen() const { return handle_ && handle_->db; }
+
+void AdoConnection::Close() {
+  if (!handle_) return;
+  std::lock_guard lock(handle_->mutex);
+  if (handle_->db) sqlite3_close_v2(handle_->db);
+  handle_->db = nullptr;
+}
+
+AdoRecordsetPtr AdoConnection::OpenRecordset(const QString& statement, const AdoValues& values) {
+  if (!IsOpen()) return AdoRecordset::Failed(error_ = NotOpenText());
+  auto rs = std::make_shared<AdoRecordset>(handle_, statement, values);
+  // Refuse a statement that cannot run at once; its rows are read when the caller first asks for them.
+  std::lock_guard lock(handle_->mutex);
+  platform::ado::Statement s;
+  if (!platform::ado::Prepare(handle_->db, rs->statement_, values, s, error_)) return AdoRecordset::Failed(error_);
+  return rs;
+}
+
+bool AdoConnection::Execute(const QString& statement, const AdoValues& values, long* recordsAffected) {
+  if (recordsAffected) *recordsAffected = 0;
+  if (!IsOpen()) {
+    error_ = NotOpenText();
+    return false;
+  }
+  std::lock_guard lock(handle_->mutex);
+  platform::ado::Statement s;
+  if (!platform::ado::Prepare(handle_->db, platform::ado::TranslateStatement(statement), values, s, error_) ||
+      !platform::ado::Run(handle_->db, s.stmt, error_))
+    return false;
+  if (recordsAffected && !sqlite3_stmt_readonly(s.stmt)) *recordsAffected = long(sqlite3_changes(handle_->db));
+  return true;
+}
