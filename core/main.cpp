@@ -1,7 +1,65 @@
-// Kelvanu: the station program.
+// Kelvanu: the station program. The process-wide objects are built here in their order and destroyed in reverse.
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QSocketNotifier>
+
+#include "core/SuperLog.h"
+#include "core/TovraneApp.h"
+#include "platform/diag.h"
+#include "platform/single_instance.h"
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const char byte = 1;
+  (void)!write(g_signalPipe[1], &byte, 1);
+}
+
+// SIGINT and SIGTERM close the program in order, as closing the main window does: the exit routine runs and the
+// log is written to its end.
+void QuitOnSignals(QApplication& app) {
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+  QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+    char byte;
+    (void)!read(g_signalPipe[0], &byte, 1);
+    QCoreApplication::quit();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  // A second start ends here at once: no file, database, log or window is touched.
+  const auto instance = platform::SingleInstanceLock::Acquire(QString::fromLatin1(kApplicationTitle));
+  if (!instance) return 0;
+  signal(SIGPIPE, SIG_IGN);  // a peer that went away must not end the program
+
   QApplication app(argc, argv);
-  return 0;
+  QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+  QuitOnSignals(app);
+
+  theApp.Create();
+  SuperLog::Start();
+  platform::SetDiagSink([](int level, const QString& text) { SuperLog::Write(level, text); });
+  // The web-service proxies of the two platform polls are built here once the web-service client is built.
+
+  if (theApp.InitInstance()) QApplication::exec();
+  const int code = theApp.ExitInstance();
+
+  platform::SetDiagSink({});
+  SuperLog::Stop();
+  theApp.Destroy();
+  return code;
 }

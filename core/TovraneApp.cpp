@@ -1,0 +1,182 @@
+#include "core/TovraneApp.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+#include "core/Config.h"
+#include "core/MySQLConn.h"
+#include "core/StationSettings.h"
+#include "core/SuperLog.h"
+#include "devices/cardreader/cardreader.h"
+#include "platform/codepage.h"
+#include "platform/ui/msgbox.h"
+
+CTovraneApp theApp;
+
+CTovraneApp::CTovraneApp() { SetDefaults(); }
+
+CTovraneApp::~CTovraneApp() = default;
+
+void CTovraneApp::SetDefaults() {
+  m_pMySql.reset();
+  m_szRemoteHost.clear();
+  m_szRemoteUser.clear();
+  m_nRemotePort = 3306;
+  m_szRemotePassword.clear();
+  m_szRemoteDb.clear();
+  m_strLoginTel.clear();
+  m_strNuid.clear();
+  m_bLoggedIn = m_bEnableModules = m_bEnableAdminCmds = m_bEnableDbConfig = m_bCanDelete = FALSE;
+  m_readerStartReq = {};
+  m_pDlgSafeConnect = nullptr;
+  m_pDlgTCherKQin = nullptr;
+  m_pTplCardMng = m_pTplTeCherCardMng = m_pTplTeCherKQMng = m_pTplHandoverRecords = m_pTplClassMng = nullptr;
+  m_pTplStuMng = m_pTplTeacherMng = m_pTplFamilyMng = m_pTplBroadCastMng = m_pTplBrowser = nullptr;
+  m_strIniPath.clear();
+  m_strCtrlIniPath.clear();
+  m_strClassNo.fill(QString());
+  m_hReader = 0;
+  m_pfnOpenPort = nullptr;
+  m_pfnClosePort = nullptr;
+  m_pfnSetCoil = nullptr;
+  m_pfnGetCoil = nullptr;
+  m_pfnSetMultCoil = nullptr;
+  m_pfnBitValueOfInt = nullptr;
+  m_hCtrlDll = nullptr;
+  m_nCtrlAddr = m_nCtrlPort = 1;
+  m_ctrlStartReq = {};
+  m_nLedCount = 0;
+  m_nLookCommandId = 0;
+  m_bHiColorToolbarImages = TRUE;
+  m_updateLauncher.reset();
+}
+
+void CTovraneApp::Create() {
+  // The shared local connection opens here, before any window, once the local database is built.
+  m_szRemoteHost = platform::ToAnsi(station_settings::Read(station_settings::kPlatformHost));
+  m_szRemoteUser = platform::ToAnsi(station_settings::Read(station_settings::kPlatformUser));
+  m_nRemotePort = station_settings::Read(station_settings::kPlatformPort);
+  m_szRemotePassword = platform::ToAnsi(station_settings::Read(station_settings::kPlatformPassword));
+  m_szRemoteDb = platform::ToAnsi(station_settings::PlatformDatabase());
+  m_nLedCount = station_settings::Read(station_settings::kLedScreenCount);
+}
+
+void CTovraneApp::Destroy() {
+  if (m_hCtrlDll) platform::FreeLibrary(m_hCtrlDll);  // only after a start-up whose exit routine did not run
+  SetDefaults();
+}
+
+BOOL CTovraneApp::InitInstance() {
+  // 1. Common controls and the restart manager have no counterpart here.
+  // 2. The single-instance lock is taken by main before anything else, so that a second instance touches no
+  //    file, database, log or window.
+  // 3.
+  m_bEnableAdminCmds = FALSE;
+  m_bEnableDbConfig = FALSE;
+  m_bEnableModules = TRUE;
+  m_bCanDelete = TRUE;
+  // 4-5. The terminal service (port "5678") and the discovery responder (port "9766") arrive with the network
+  //      link's work.
+  // 6.
+  m_pMySql = std::make_unique<MySQLConn>();
+  // 7. No COM here.
+  // 8.
+  m_strIniPath = config::MainIniPath();
+  m_strCtrlIniPath = config::ControllerIniPath();
+  // 9.
+  for (int channel = 1; channel <= config::kRelayChannels; ++channel)
+    m_strClassNo[channel - 1] = config::Read(config::ClassNoKey(channel), m_strCtrlIniPath);
+  // 10. The splash window arrives with its own work.
+  // 11.
+  m_readerStartReq.baud = config::ReaderSpeedFromText(config::Read(config::kBound, m_strIniPath));
+  m_readerStartReq.port = config::Read(config::kReaderCom, m_strIniPath);
+  m_readerStartReq.action = QStringLiteral("连接");
+  // 12. The device worker that connects the reader with m_readerStartReq (WM_DEVTHREAD_READER, wParam 1)
+  //     arrives with its own work.
+  // 13.
+  m_hCtrlDll = platform::LoadProgramLibrary(QString::fromLatin1(kRelayDriverFile));
+  SuperLog::Write(1, m_hCtrlDll ? QStringLiteral("加载控制器驱动库成功") : QStringLiteral("加载控制器驱动库失败"));
+  // 14.
+  m_nCtrlPort = config::CtrlPortFromText(config::Read(config::kCtrlPort, m_strIniPath), m_nCtrlPort);
+  m_nCtrlAddr = config::CtrlAddrFromText(config::Read(config::kCtrlBid, m_strIniPath), m_nCtrlAddr);
+  // 15.
+  m_ctrlStartReq.port = m_nCtrlPort;
+  m_ctrlStartReq.zero = 0;
+  m_ctrlStartReq.action = QStringLiteral("连接");
+  //     The device worker that opens the controller with m_ctrlStartReq (WM_DEVTHREAD_OPEN_CONTROLLER, wParam 1)
+  //     arrives with its own work.
+  // 16. Sockets need no start-up here.
+  // 17. The speech voice arrives with the speech work.
+  // 18. The splash's 1.5 s and its end arrive with the splash window.
+  // 19-23. The framework's managers, the ten document templates and the main frame arrive with the main
+  //        frame's work.
+  // 24.
+  SuperLog::Write(1, QStringLiteral("程序启动成功。"));
+  // 25.
+  StartUpdateLauncher();
+  return TRUE;
+}
+
+void CTovraneApp::StartUpdateLauncher() {
+  m_updateLauncher = std::make_unique<platform::MessageThread>();
+  // The thread gets its own copy of the path and touches nothing of the application object.
+  m_updateLauncher->Start([iniPath = m_strIniPath](platform::ThreadQueue&) { LaunchUpdater(iniPath); });
+}
+
+int LaunchUpdater(const QString& iniPath) {
+  const QString program = config::Read(config::kUpdate, iniPath);
+  const QFileInfo info(program);
+  if (program.isEmpty() || !info.isAbsolute() || !info.isFile() || !info.isExecutable()) return 0;
+  QProcess::startDetached(program, QStringList());
+  return 0;
+}
+
+int CTovraneApp::ExitInstance() {
+  try {
+    // 1. No OLE here.
+    // 2.
+    if (m_hReader != 0) {
+      if (rf_exit(m_hReader) != 0) {
+        platform::MessageBox(nullptr, QStringLiteral("设备断开连接失败!"));
+        return 0;
+      }
+      platform::MessageBox(nullptr, QStringLiteral("设备断开连接成功!"));
+      m_hReader = 0;
+    }
+    // 3.
+    m_pfnClosePort = platform::GetProc<ClosePortFn>(m_hCtrlDll, "ClosePort");
+    if (!m_pfnClosePort || m_pfnClosePort() != 0) SuperLog::Write(1, QStringLiteral("关闭控制器串口失败."));
+    // 4.
+    if (m_hCtrlDll) {
+      m_pfnOpenPort = nullptr;
+      m_pfnClosePort = nullptr;
+      m_pfnSetCoil = nullptr;
+      m_pfnGetCoil = nullptr;
+      m_pfnSetMultCoil = nullptr;
+      m_pfnBitValueOfInt = nullptr;
+      platform::FreeLibrary(m_hCtrlDll);
+      m_hCtrlDll = nullptr;
+    }
+    // 5. The voice and its token are released with the speech work.
+    // 6. No COM here.
+    // 7.
+    CloseLedScreens();
+    // 8. The terminal service stops here once the network link is built.
+    //    No thread of ours outlives the exit routine: the update launcher ends by itself, within a bound.
+    if (m_updateLauncher) {
+      m_updateLauncher->Join(kThreadJoinBound);
+      m_updateLauncher.reset();
+    }
+    // 9.
+    SuperLog::Write(1, QStringLiteral("程序退出成功。"));
+    // 10.
+    return 0;
+  } catch (...) {
+    return 0;  // a failing step ends the routine there, without a message
+  }
+}
+
+int CTovraneApp::CloseLedScreens() {
+  // The LED screens (m_nLedCount of them, none when it is 0) are closed here once the LED library is built.
+  return 1;
+}

@@ -1,0 +1,135 @@
+#pragma once
+// The application object: the process-wide state of the station program and its start-up and exit routines.
+// Every part of the program reaches it as `theApp`.
+//
+// Its life in the process (see main.cpp), in this order: the single-instance lock; Create (settings, remote
+// client); the log; InitInstance; the event loop; ExitInstance; the log stops; Destroy. A C++ constructor that
+// touched files would run before the single-instance lock, so the global object is built with defaults only and
+// Create/Destroy do the rest.
+#include <QString>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "devices/relay/relay_driver.h"
+#include "platform/dynlib.h"
+#include "platform/thread_queue.h"
+
+class MySQLConn;
+class CDlgSafeConnect;
+class CDlgTCherKQin;
+class CDocTemplate;
+
+using BOOL = int;
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
+
+// The application title (string 57344), which also names the single-instance lock.
+inline constexpr char kApplicationTitle[] = "Tovrane";
+// The relay controller driver in the program folder.
+inline constexpr char kRelayDriverFile[] = "XZXNYN.so";
+
+// Thread messages to the device workers (wParam 1: act without message boxes, lParam 0).
+constexpr unsigned WM_DEVTHREAD_READER = platform::WM_USER + 0x7A;
+constexpr unsigned WM_DEVTHREAD_OPEN_CONTROLLER = platform::WM_USER + 0xCB;
+constexpr unsigned WM_DEVTHREAD_CLOSE_CONTROLLER = platform::WM_USER + 0xCC;
+constexpr unsigned WM_DEVTHREAD_CLOUD_SYNC = platform::WM_USER + 0xCE;
+
+struct ReaderStartRequest {
+  int32_t port = 0;  // index 0..3 (COM1..COM4)
+  int32_t baud = 0;
+  QString action;
+};
+
+struct CtrlStartRequest {
+  int32_t port = 0;  // number 1..4 (COM1..COM4)
+  int32_t zero = 0;
+  QString action;
+};
+
+class CTovraneApp {
+ public:
+  CTovraneApp();
+  ~CTovraneApp();
+  CTovraneApp(const CTovraneApp&) = delete;
+  CTovraneApp& operator=(const CTovraneApp&) = delete;
+
+  // What building the object does beyond its defaults: the remote database settings and the LED count from
+  // "Station.ini". The shared local connection is opened here once it is built.
+  void Create();
+  // What destroying it does: releases the remote client and returns every member to its default, as built.
+  void Destroy();
+
+  BOOL InitInstance();
+  int ExitInstance();
+  // Closes the LED screens; returns 1.
+  int CloseLedScreens();
+
+  // The shared local database connection (m_adoConn) arrives with the local database's work.
+  std::unique_ptr<MySQLConn> m_pMySql;  // created by start-up, not connected
+  std::string m_szRemoteHost;           // code page 936, as the remote client takes them
+  std::string m_szRemoteUser;
+  int32_t m_nRemotePort = 3306;
+  std::string m_szRemotePassword;  // a secret: never logged or shown
+  std::string m_szRemoteDb;
+  QString m_strLoginTel;
+  QString m_strNuid;
+  BOOL m_bLoggedIn = FALSE;
+  BOOL m_bEnableModules = FALSE;
+  BOOL m_bEnableAdminCmds = FALSE;
+  BOOL m_bEnableDbConfig = FALSE;
+  BOOL m_bCanDelete = FALSE;
+  ReaderStartRequest m_readerStartReq;
+  CDlgSafeConnect* m_pDlgSafeConnect = nullptr;
+  CDlgTCherKQin* m_pDlgTCherKQin = nullptr;
+  CDocTemplate* m_pTplCardMng = nullptr;
+  CDocTemplate* m_pTplTeCherCardMng = nullptr;
+  CDocTemplate* m_pTplTeCherKQMng = nullptr;
+  CDocTemplate* m_pTplHandoverRecords = nullptr;
+  CDocTemplate* m_pTplClassMng = nullptr;
+  CDocTemplate* m_pTplStuMng = nullptr;
+  CDocTemplate* m_pTplTeacherMng = nullptr;
+  CDocTemplate* m_pTplFamilyMng = nullptr;
+  CDocTemplate* m_pTplBroadCastMng = nullptr;
+  CDocTemplate* m_pTplBrowser = nullptr;
+  // The markup document (m_xmlDoc) arrives with the markup parser's work.
+  QString m_strIniPath;
+  QString m_strCtrlIniPath;
+  std::array<QString, 16> m_strClassNo;
+  // Written by device workers, read by the user-interface thread: one atomic store each; 0 / null: none.
+  std::atomic<long> m_hReader{0};
+  OpenPortFn m_pfnOpenPort = nullptr;
+  ClosePortFn m_pfnClosePort = nullptr;
+  SetCoilFn m_pfnSetCoil = nullptr;
+  GetCoilFn m_pfnGetCoil = nullptr;
+  std::atomic<SetMultCoilFn> m_pfnSetMultCoil{nullptr};
+  BitValueOfIntFn m_pfnBitValueOfInt = nullptr;
+  platform::LibraryHandle m_hCtrlDll = nullptr;
+  int32_t m_nCtrlAddr = 1;
+  int32_t m_nCtrlPort = 1;
+  CtrlStartRequest m_ctrlStartReq;
+  // The speech voice and its tokens (m_pVoice, m_pVoiceToken, m_pSpeakToken, m_pStartupVoiceToken) arrive with
+  // the speech work.
+  int32_t m_nLedCount = 0;
+  int32_t m_nLookCommandId = 0;
+  BOOL m_bHiColorToolbarImages = TRUE;
+  // The terminal service (m_tcpServer) and the discovery responder (m_udpServer) arrive with the network link.
+
+  // How long the exit routine waits for a thread it started.
+  static constexpr std::chrono::milliseconds kThreadJoinBound{5000};
+
+ private:
+  void SetDefaults();
+  void StartUpdateLauncher();
+
+  std::unique_ptr<platform::MessageThread> m_updateLauncher;
+};
+
+extern CTovraneApp theApp;
+
+// The update launcher thread's work: starts the program that [SETION23] `update` of `iniPath` names, directly
+// (no shell, no arguments). A path that is empty, not absolute or not an executable file starts nothing.
+// Returns 0.
+int LaunchUpdater(const QString& iniPath);
