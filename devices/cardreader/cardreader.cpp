@@ -88,16 +88,17 @@ const Block& TrailerOf(const Card& card, int sector) { return card.blocks[sector
 
 extern "C" {
 
+// The simulated reader answers at any speed, 0 included (what start-up asks for when no speed is set).
 long rf_init(int16_t port, int32_t baud) {
-  if (port < 0 || port >= kPortCount || baud <= 0) return 0;
+  if (port < 0 || port >= kPortCount) return 0;
   const QString setting = platform::GetPrivateProfileString("Devices", QStringLiteral("COM%1").arg(port + 1), "",
                                                             platform::AppFolder() + "Station.ini")
                               .trimmed();
   if (setting.compare("simulator", Qt::CaseInsensitive) != 0) {
     // The protocol of a real serial reader is not known to us: only the simulated reader exists.
     if (!setting.isEmpty())
-      platform::Diag(2, QStringLiteral("COM%1 (%2): only the simulated card reader is available").arg(port + 1)
-                            .arg(setting));
+      platform::Diag(
+          2, QStringLiteral("COM%1 (%2): only the simulated card reader is available").arg(port + 1).arg(setting));
     return 0;
   }
   long handle = 0;

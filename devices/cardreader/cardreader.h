@@ -23,7 +23,7 @@ enum {
 };
 
 // Opens the reader on port index 0..3 (COM1..COM4) at `baud` and gives its handle, or 0 when the port has no
-// reader, cannot be opened or is open already.
+// reader, cannot be opened or is open already. The simulated reader takes any speed.
 long rf_init(int16_t port, int32_t baud);
 // Closes the port; 0 when it was closed.
 int16_t rf_exit(long handle);

@@ -42,7 +42,20 @@ bool ReaderAttached();
 
 // Makes every call of this kind fail with RF_NO_CARD (RF_NO_READER for the reader's own calls) until the next
 // choice, so that a test can stop a sequence at any step.
-enum class Call { Exit, SerialNumber, Status, Beep, Reset, Request, Anticoll, Select, LoadKey, Authentication, Read, Halt };
+enum class Call {
+  Exit,
+  SerialNumber,
+  Status,
+  Beep,
+  Reset,
+  Request,
+  Anticoll,
+  Select,
+  LoadKey,
+  Authentication,
+  Read,
+  Halt
+};
 void SetFailingCall(std::optional<Call> call);
 
 int BeepCount();

@@ -160,8 +160,7 @@ class Listener {
     unlink(path_.c_str());
     listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        chmod(path_.c_str(), 0600) != 0 || listen(listenFd_, 4) != 0 ||
-        (wakeFd_ = eventfd(0, EFD_CLOEXEC)) < 0) {
+        chmod(path_.c_str(), 0600) != 0 || listen(listenFd_, 4) != 0 || (wakeFd_ = eventfd(0, EFD_CLOEXEC)) < 0) {
       platform::Diag(2, QStringLiteral("cannot listen on %1 for the card tool").arg(path_.c_str()));
       CloseAll();
       return;

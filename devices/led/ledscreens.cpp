@@ -82,7 +82,9 @@ ScreenState Screen(int screen) {
   return it == g_screens.end() ? ScreenState{} : it->second;
 }
 
-QString ScreenFile(int screen) { return QDir(LedFolder()).absoluteFilePath(QStringLiteral("screen%1.png").arg(screen)); }
+QString ScreenFile(int screen) {
+  return QDir(LedFolder()).absoluteFilePath(QStringLiteral("screen%1.png").arg(screen));
+}
 
 int LedCallCount() {
   std::lock_guard lock(g_mutex);

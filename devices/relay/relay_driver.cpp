@@ -111,7 +111,8 @@ KV_EXPORT int OpenPort(int port) {
   if (device.compare("simulator", Qt::CaseInsensitive) == 0) {
     g_port = std::make_unique<SimulatedBackend>();
   } else {
-    g_port = ModbusBackend::Open(device, platform::GetPrivateProfileInt("Devices", "RelayBaud", kDefaultBaud, settings));
+    g_port =
+        ModbusBackend::Open(device, platform::GetPrivateProfileInt("Devices", "RelayBaud", kDefaultBaud, settings));
   }
   return g_port ? 0 : -1;
 }

@@ -125,9 +125,9 @@ TEST_F(CardReader, EveryCardStepFailsWithoutACard) {
 }
 
 TEST_F(CardReader, AFailingCallStopsTheSequenceAtItsStep) {
-  const std::pair<Call, int> cases[] = {{Call::Request, 2},    {Call::Anticoll, 3},       {Call::Select, 4},
-                                        {Call::LoadKey, 5},    {Call::Authentication, 6}, {Call::Read, 7},
-                                        {Call::Reset, 0},      {Call::Beep, 0}};
+  const std::pair<Call, int> cases[] = {
+      {Call::Request, 2},        {Call::Anticoll, 3}, {Call::Select, 4}, {Call::LoadKey, 5},
+      {Call::Authentication, 6}, {Call::Read, 7},     {Call::Reset, 0},  {Call::Beep, 0}};
   Place("ABC");
   for (auto [call, step] : cases) {
     SetFailingCall(call);
@@ -167,12 +167,12 @@ TEST_F(CardReader, HandleZeroAndClosedHandlesFailEveryCall) {
 }
 
 TEST_F(CardReader, PortsOpenOnlyWhereTheSettingsPutTheSimulator) {
-  EXPECT_EQ(rf_init(0, 115200), 0);  // COM1 is open already
+  EXPECT_EQ(rf_init(0, 115200), 0);                                                   // COM1 is open already
   for (int16_t port : {1, 2, 3, -1, 4}) EXPECT_EQ(rf_init(port, 115200), 0) << port;  // empty, a path, unset
   EXPECT_EQ(OpenPortCount(), 1);
   ASSERT_EQ(rf_exit(handle), 0);
   EXPECT_NE(rf_exit(handle), 0);
-  handle = rf_init(0, 9600);
+  handle = rf_init(0, 0);  // the speed start-up asks for when none is set
   EXPECT_NE(handle, 0);
 }
 
@@ -241,7 +241,9 @@ TEST_F(CardReader, SocketLaysAndTakesCardsWhileAPortIsOpen) {
   EXPECT_EQ(ReadCard(handle).block, "KV");
   ASSERT_TRUE(SendCommand(folder.path(), "show", answer));
   EXPECT_EQ(answer, "ok attached, card 0000002A identity 4B560000000000000000000000000000");
-  for (const char* bad : {"put 2A " "A1B2C3D4E5F6", "put 0000002A A1B2", "put 0000002A A1B2C3D4E5F6 4B5", "eject"}) {
+  for (const char* bad : {"put 2A "
+                          "A1B2C3D4E5F6",
+                          "put 0000002A A1B2", "put 0000002A A1B2C3D4E5F6 4B5", "eject"}) {
     ASSERT_TRUE(SendCommand(folder.path(), bad, answer));
     EXPECT_EQ(answer.rfind("error", 0), 0u) << bad;
   }

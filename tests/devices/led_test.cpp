@@ -1,10 +1,9 @@
-#include "devices/led/ledscreens.h"
-
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QPainter>
 
+#include "devices/led/ledscreens.h"
 #include "tests/testmain/testsupport.h"
 
 namespace {
@@ -51,9 +50,11 @@ TEST_F(LedScreens, FolderComesFromTheSettings) {
 }
 
 TEST_F(LedScreens, RefusesPicturesNoScreenCanShow) {
-  const std::tuple<int, int, int, int, int, QImage> cases[] = {
-      {0, 0, 2, 64, 16, Frame()},   {1, -1, 2, 64, 16, Frame()}, {1, 0, 2, 0, 16, Frame()},
-      {1, 0, 2, 64, 16, QImage()},  {1, 1000, 0, 64, 16, Frame()}};
+  const std::tuple<int, int, int, int, int, QImage> cases[] = {{0, 0, 2, 64, 16, Frame()},
+                                                               {1, -1, 2, 64, 16, Frame()},
+                                                               {1, 0, 2, 0, 16, Frame()},
+                                                               {1, 0, 2, 64, 16, QImage()},
+                                                               {1, 1000, 0, 64, 16, Frame()}};
   for (const auto& [screen, x, y, w, h, image] : cases) EXPECT_EQ(User_RealtimeSendData(screen, x, y, w, h, image), 0);
   EXPECT_FALSE(QFile::exists(folder.file("led")));
   EXPECT_EQ(devices::led::LedCallCount(), int(std::size(cases)));

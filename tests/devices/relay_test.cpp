@@ -1,5 +1,3 @@
-#include "devices/relay/relay_driver.h"
-
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "devices/relay/relay_driver.h"
 #include "tests/testmain/testsupport.h"
 
 namespace {
@@ -155,12 +154,16 @@ TEST_F(RelayDriver, SwitchesTheCoilsOfAModbusController) {
 TEST_F(RelayDriver, RefusesWhatTheControllerCannotDo) {
   ASSERT_EQ(driver.openPort(2), 0);
   const std::function<int()> refused[] = {
-      [&] { return driver.setCoil(kAddress, 16, 1); },       [&] { return driver.setCoil(kAddress, -1, 1); },
-      [&] { return driver.setCoil(kAddress, 0, 2); },        [&] { return driver.setCoil(0, 0, 1); },
+      [&] { return driver.setCoil(kAddress, 16, 1); },
+      [&] { return driver.setCoil(kAddress, -1, 1); },
+      [&] { return driver.setCoil(kAddress, 0, 2); },
+      [&] { return driver.setCoil(0, 0, 1); },
       [&] { return driver.setMultCoil(kAddress, 0, 8, 0x10000); },
       [&] { return driver.setMultCoil(kAddress, 8, 8, 0x0100); },  // would be coil 16
-      [&] { return driver.setMultCoil(kAddress, 0, 0, 1); }, [&] { return driver.setMultCoil(kAddress, 0, 17, 1); },
-      [&] { return driver.getCoil(kAddress, 0, 17); },       [&] { return driver.getCoil(kAddress, 15, 2); },
+      [&] { return driver.setMultCoil(kAddress, 0, 0, 1); },
+      [&] { return driver.setMultCoil(kAddress, 0, 17, 1); },
+      [&] { return driver.getCoil(kAddress, 0, 17); },
+      [&] { return driver.getCoil(kAddress, 15, 2); },
   };
   for (size_t i = 0; i < std::size(refused); ++i) EXPECT_EQ(refused[i](), -1) << i;
   EXPECT_EQ(controller.requests(), 0);
@@ -197,9 +200,8 @@ TEST_F(RelayDriver, SimulatedControllerKeepsCoilsPerAddress) {
 }
 
 TEST_F(RelayDriver, BitValueOfIntTestsOneBit) {
-  const std::tuple<int, int, bool> cases[] = {{0x8000, 15, true}, {0x8000, 14, false}, {1, 0, true},
-                                              {-1, 31, true},     {0x0004, 2, true},   {5, 32, false},
-                                              {5, -1, false}};
+  const std::tuple<int, int, bool> cases[] = {{0x8000, 15, true}, {0x8000, 14, false}, {1, 0, true},  {-1, 31, true},
+                                              {0x0004, 2, true},  {5, 32, false},      {5, -1, false}};
   for (auto [value, bit, set] : cases) EXPECT_EQ(driver.bitValueOfInt(value, bit) != 0, set) << value << " " << bit;
 }
 
