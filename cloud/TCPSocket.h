@@ -68,8 +68,8 @@ class CTCPSocket {
   QString m_pszPort;
   std::thread m_hAcceptThread;
   std::vector<std::unique_ptr<CNewUser>> m_clients;  // in the order in which they were accepted
-  std::vector<std::unique_ptr<CNewUser>> m_ended;     // out of the list, their threads ending
-  mutable std::mutex m_clientsLock;  // the one lock: m_clients, m_ended and every record's m_strName
+  std::vector<std::unique_ptr<CNewUser>> m_ended;    // out of the list, their threads ending
+  mutable std::mutex m_clientsLock;                  // the one lock: m_clients, m_ended and every record's m_strName
   bool m_loopbackForTests = false;
   std::chrono::milliseconds m_sendTimeout = TerminalConnection::kDefaultSendTimeout;
 };

@@ -74,8 +74,8 @@ void CUDPSocket::Run() {
     const QByteArray answer =
         terminalprotocol::DiscoveryAnswer(LocalAddressToward(m_senderAddr), m_terminalServicePort);
     // A send that fails only loses this answer; the terminal asks again.
-    ::sendto(m_socket, answer.constData(), answer.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&m_senderAddr),
-             sizeof m_senderAddr);
+    ::sendto(m_socket, answer.constData(), answer.size(), MSG_NOSIGNAL,
+             reinterpret_cast<const sockaddr*>(&m_senderAddr), sizeof m_senderAddr);
   }
 }
 
@@ -86,8 +86,8 @@ int CUDPSocket::RecvWithTimeout(char (&buffer)[terminalprotocol::kMaxDiscoveryDa
   if (ready < 0) return errno == EINTR ? 0 : -1;
   socklen_t senderLength = sizeof m_senderAddr;
   // MSG_TRUNC gives the datagram's real length, so an over-long one is recognised rather than read cut.
-  const ssize_t length = ::recvfrom(m_socket, buffer, sizeof buffer, MSG_TRUNC,
-                                    reinterpret_cast<sockaddr*>(&m_senderAddr), &senderLength);
+  const ssize_t length =
+      ::recvfrom(m_socket, buffer, sizeof buffer, MSG_TRUNC, reinterpret_cast<sockaddr*>(&m_senderAddr), &senderLength);
   return length < 0 ? -1 : static_cast<int>(length);
 }
 

@@ -103,8 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DatagramCase{"exact request", kRequest, true},
                     DatagramCase{"zero byte and junk after it", kRequest + QByteArray("\0junk\n", 6), true},
                     DatagramCase{"line end", kRequest + "\r\n", false},
-                    DatagramCase{"other case", kRequest.toLower(), false},
-                    DatagramCase{"empty", QByteArray(), false},
+                    DatagramCase{"other case", kRequest.toLower(), false}, DatagramCase{"empty", QByteArray(), false},
                     DatagramCase{"shorter", kRequest.chopped(1), false},
                     DatagramCase{"longer than 512 bytes", kRequest + QByteArray(1, '\0') + QByteArray(600, 'x'), false},
                     DatagramCase{"512 bytes", kRequest + QByteArray(1, '\0') + QByteArray(474, 'x'), true}),
@@ -112,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Discovery, TheTerminalClientFindsTheStation) {
   QString error;
-  const auto station =
-      terminalclient::FindStation(QStringLiteral("127.0.0.1"), responder.BoundPort(), 10s, &error);
+  const auto station = terminalclient::FindStation(QStringLiteral("127.0.0.1"), responder.BoundPort(), 10s, &error);
   ASSERT_TRUE(station) << error.toStdString();
   EXPECT_EQ(station->address, QStringLiteral("127.0.0.1"));
   EXPECT_EQ(station->port, 5678);

@@ -39,8 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FramesCase{"no colon gives the empty name", {S + "R0101" + E}, ""},
                     FramesCase{"no ETX changes nothing", {S + "R0101:1"}, "before"},
                     FramesCase{"no ETX after an earlier frame", {S + "R0101:1" + E, S + "R0202:1"}, "0101"},
-                    FramesCase{"split frame: the second part is read from its third character",
-                               {S + "R", "0101:1" + E}, "01"},
+                    FramesCase{
+                        "split frame: the second part is read from its third character", {S + "R", "0101:1" + E}, "01"},
                     FramesCase{"split frame: a long first part is dropped", {S + "R0101", ":1" + E + "ab"}, ""},
                     FramesCase{"text before STX is skipped", {"noise" + S + "R0101:1" + E}, "0101"},
                     FramesCase{"three characters are ignored", {S + "R" + E}, "before"},

@@ -24,7 +24,8 @@ class TerminalService : public testing::Test {
 
   std::unique_ptr<TerminalClient> Connect() {
     auto client = std::make_unique<TerminalClient>();
-    EXPECT_TRUE(client->Connect({QStringLiteral("127.0.0.1"), service.ListeningPort()}, 5s)) << client->Error().toStdString();
+    EXPECT_TRUE(client->Connect({QStringLiteral("127.0.0.1"), service.ListeningPort()}, 5s))
+        << client->Error().toStdString();
     return client;
   }
 

@@ -49,8 +49,8 @@ TEST(HandoverRecordLayout, LongTextsAreCutInsideTheirFieldAtACharacterBoundary) 
     QString text;
     int expectedBytes;
   };
-  for (const Case& c : {Case{QString(2000, QLatin1Char('a')), 1023},      // one byte a character
-                        Case{QString(600, QChar(0x5F20)), 1022},         // two bytes: 1023 would split one
+  for (const Case& c : {Case{QString(2000, QLatin1Char('a')), 1023},  // one byte a character
+                        Case{QString(600, QChar(0x5F20)), 1022},      // two bytes: 1023 would split one
                         Case{QStringLiteral("a") + QString(600, QChar(0x5F20)), 1023}}) {
     HandoverRecordValues values = kValues;
     values.speechText = values.parentTitle = values.studentName = c.text;

@@ -116,8 +116,9 @@ TEST(HandoverWithoutTerminal, LogsTheFourSendLinesAndStillPauses) {
   const Clock::time_point start = Clock::now();
   SendHandoverToTerminal(nullptr, kPickUp, log.sink());
   EXPECT_GE(Clock::now() - start, 1000ms);
-  EXPECT_EQ(log.lines, QStringList({QStringLiteral("1| 网络发送学生结构体失败."), QStringLiteral("1| 网络发送学生照片失败."),
-                                    QStringLiteral("1|网络发送学生结构体失败."), QStringLiteral("1|网络发送家长照片失败.")}));
+  EXPECT_EQ(log.lines,
+            QStringList({QStringLiteral("1| 网络发送学生结构体失败."), QStringLiteral("1| 网络发送学生照片失败."),
+                         QStringLiteral("1|网络发送学生结构体失败."), QStringLiteral("1|网络发送家长照片失败.")}));
 }
 
 TEST(HandoverRecordFiles, AreWrittenByTheTerminalClient) {

@@ -191,8 +191,9 @@ bool WriteRecordFiles(const QString& folder, int number, const ReceivedRecord& r
     SetError(error, QStringLiteral("cannot create the folder %1").arg(folder));
     return false;
   }
-  const QString fields = QStringLiteral("RecordKind: %1\nPhotoLength: %2\nSpeechText: %3\nParentTitle: %4\n"
-                                        "StudentName: %5\n")
+  const QString fields = QStringLiteral(
+                             "RecordKind: %1\nPhotoLength: %2\nSpeechText: %3\nParentTitle: %4\n"
+                             "StudentName: %5\n")
                              .arg(record.recordKind)
                              .arg(record.photoLength)
                              .arg(record.speechText, record.parentTitle, record.studentName);
