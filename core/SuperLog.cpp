@@ -91,9 +91,10 @@ void Flush(State& s) {
   s.m_strPending.clear();
 }
 
+// Over the cap, the oldest lines go down to three quarters of it, so that the cut is not made on every line.
 void CapPending(State& s) {
-  const qsizetype excess = s.m_strPending.size() - SuperLog::kMaxPending;
-  if (excess <= 0) return;
+  if (s.m_strPending.size() <= SuperLog::kMaxPending) return;
+  const qsizetype excess = s.m_strPending.size() - SuperLog::kMaxPending / 4 * 3;
   const qsizetype lineEnd = s.m_strPending.indexOf(QLatin1String("\r\n"), excess);
   s.m_strPending.remove(0, lineEnd < 0 ? excess : lineEnd + 2);
 }
