@@ -23,6 +23,7 @@ QString Ask(const FileDialogRequest& request) {
   dialog.setNameFilter(QtFilterOf(request.filter));
   dialog.setDefaultSuffix(request.defaultExt);
   if (!request.defaultName.isEmpty()) dialog.selectFile(request.defaultName);
+  if (!request.title.isEmpty()) dialog.setWindowTitle(request.title);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
   return dialog.selectedFiles().first();
 }
@@ -42,12 +43,12 @@ QString QtFilterOf(const QString& filter) {
 }
 
 QString GetSaveFileName(QWidget* owner, const QString& defaultName, const QString& filter,
-                        const QString& defaultExt) {
-  return Ask(FileDialogRequest{owner, true, defaultName, filter, defaultExt});
+                        const QString& defaultExt, const QString& title) {
+  return Ask(FileDialogRequest{owner, true, defaultName, filter, defaultExt, title});
 }
 
 QString GetOpenFileName(QWidget* owner, const QString& filter) {
-  return Ask(FileDialogRequest{owner, false, QString(), filter, QString()});
+  return Ask(FileDialogRequest{owner, false, QString(), filter, QString(), QString()});
 }
 
 void InstallFileDialogAnswerer(FileDialogAnswerer answerer) {

@@ -14,11 +14,12 @@ struct FileDialogRequest {
   QString defaultName;  // the file name proposed in a save dialog
   QString filter;       // as given: "Excel 文件(*.xls)|*.xls||" or a Qt filter "Excel 文件 (*.xls)"
   QString defaultExt;   // added to a typed name without an extension ("xls")
+  QString title;        // the dialog's title; empty: Qt's own
 };
 
 // The chosen path, or an empty text when the user cancelled.
 QString GetSaveFileName(QWidget* owner, const QString& defaultName, const QString& filter,
-                        const QString& defaultExt = QString());
+                        const QString& defaultExt = QString(), const QString& title = QString());
 QString GetOpenFileName(QWidget* owner, const QString& filter);
 
 // "Text|patterns|Text|patterns||" (the Windows filter form) to Qt's "Text (patterns);;Text (patterns)".
