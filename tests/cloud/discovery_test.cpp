@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <cctype>
+#include <ostream>
 #include <chrono>
 #include <future>
+#include <string>
 
 #include "cloud/TerminalProtocol.h"
 #include "cloud/UDPSocket.h"
@@ -83,6 +86,8 @@ struct DatagramCase {
   bool isRequest;
 };
 
+void PrintTo(const DatagramCase& c, std::ostream* os) { *os << c.what; }
+
 class DiscoveryDatagrams : public Discovery, public testing::WithParamInterface<DatagramCase> {};
 
 // Each datagram is followed by the exact request. The responder works through them in order, so the first answer
@@ -107,7 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
                     DatagramCase{"shorter", kRequest.chopped(1), false},
                     DatagramCase{"longer than 512 bytes", kRequest + QByteArray(1, '\0') + QByteArray(600, 'x'), false},
                     DatagramCase{"512 bytes", kRequest + QByteArray(1, '\0') + QByteArray(474, 'x'), true}),
-    [](const testing::TestParamInfo<DatagramCase>& info) { return std::to_string(info.index); });
+    [](const testing::TestParamInfo<DatagramCase>& info) {
+      std::string name = info.param.what;
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
 
 TEST_F(Discovery, TheTerminalClientFindsTheStation) {
   QString error;

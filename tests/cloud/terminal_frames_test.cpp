@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <cctype>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "cloud/TerminalProtocol.h"
@@ -13,6 +16,8 @@ struct FramesCase {
   std::vector<QString> reads;  // one entry per read of the receive thread
   QString expectedName;        // starting from the name "before"
 };
+
+void PrintTo(const FramesCase& c, std::ostream* os) { *os << c.what; }
 
 QString NameAfterReads(const std::vector<QString>& reads) {
   QString name = QStringLiteral("before");
@@ -47,7 +52,13 @@ INSTANTIATE_TEST_SUITE_P(
                     FramesCase{"fewer characters are ignored", {"ab"}, "before"},
                     FramesCase{"empty read", {""}, "before"},
                     FramesCase{"a short remainder after a frame is dropped", {S + "R0101:1" + E + "xyz"}, "0101"},
-                    FramesCase{"ETX right after STX gives the empty name", {S + E + "abc"}, ""}));
+                    FramesCase{"ETX right after STX gives the empty name", {S + E + "abc"}, ""}),
+    [](const testing::TestParamInfo<FramesCase>& info) {
+      std::string name = info.param.what;
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
 
 TEST(TerminalFrameBytes, RegisterTheName) {
   const QByteArray frame = terminalprotocol::TerminalFrame(QStringLiteral("0101"));
