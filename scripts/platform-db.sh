@@ -47,33 +47,42 @@ stop_server() {
 
 start_server() {
   local port=$1
-  mkdir -p "$dir"
+  mkdir -p "$dir/tmp"
   chmod 700 "$dir"
-  if [ ! -d "$dir/data/mysql" ]; then
-    mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$dir/data" \
+  # Each server has a temporary folder of its own: servers set up at the same moment in a shared /tmp collide on
+  # the names of their temporary tables. A set-up that did not finish is done again from scratch.
+  if [ ! -f "$dir/installed" ]; then
+    rm -rf "$dir/data"
+    mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$dir/data" --tmpdir="$dir/tmp" \
       --auth-root-authentication-method=normal --skip-test-db \
       --innodb-log-file-size=4M --innodb-buffer-pool-size=16M >"$dir/install.log" 2>&1 ||
       { cat "$dir/install.log" >&2; return 1; }
+    touch "$dir/installed"
   fi
   # setsid: the server belongs to no terminal or test's process group; its output goes to files, so that a
   # caller reading this script's output sees its end.
-  setsid mariadbd --no-defaults --user="$(id -un)" --datadir="$dir/data" --socket="$sock" --port="$port" \
-    --bind-address=127.0.0.1 --skip-name-resolve --pid-file="$dir/pid" --log-error="$dir/err.log" \
-    --innodb-buffer-pool-size=16M --performance-schema=OFF --character-set-server=utf8mb4 \
-    </dev/null >/dev/null 2>&1 &
+  setsid mariadbd --no-defaults --user="$(id -un)" --datadir="$dir/data" --tmpdir="$dir/tmp" --socket="$sock" \
+    --port="$port" --bind-address=127.0.0.1 --skip-name-resolve --pid-file="$dir/pid" --log-error="$dir/err.log" \
+    --innodb-buffer-pool-size=16M --innodb-log-file-size=4M --performance-schema=OFF \
+    --character-set-server=utf8mb4 </dev/null >/dev/null 2>&1 &
   local pid=$!
+  echo "$pid" >"$dir/pid"
   for _ in $(seq 300); do
     ping_server && break
-    kill -0 "$pid" 2>/dev/null || { tail -n 20 "$dir/err.log" >&2; return 1; }
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  ping_server || { tail -n 20 "$dir/err.log" >&2; kill "$pid" 2>/dev/null; return 1; }
+  if ! ping_server; then
+    tail -n 20 "$dir/err.log" >&2
+    stop_server
+    return 1
+  fi
 
   local user=${KV_DB_USER:-kelvanu} db=${KV_DB_NAME:-platform}
   local password=${KV_DB_PASSWORD:-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')}
   local quoted=${password//\\/\\\\}
   quoted=${quoted//\'/\\\'}
-  mariadb "${root[@]}" <<SQL
+  mariadb "${root[@]}" <<SQL || { stop_server; return 1; }
 CREATE DATABASE IF NOT EXISTS \`$db\` CHARACTER SET gbk;
 CREATE USER IF NOT EXISTS '$user'@'127.0.0.1' IDENTIFIED BY '$quoted';
 GRANT ALL ON \`$db\`.* TO '$user'@'127.0.0.1';

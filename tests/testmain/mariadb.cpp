@@ -141,7 +141,7 @@ class Server {
 
   ~Server() {
     if (dir_.empty()) return;
-    if (started_) RunScript({"stop", dir_}, nullptr);
+    RunScript({"stop", dir_}, nullptr);  // also after a start that failed half-way
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }
