@@ -1,0 +1,41 @@
+#pragma once
+// A scratch program folder with the log running fast (10 ms rounds) on a level channel of its own.
+#include <unistd.h>
+
+#include <QFile>
+#include <QTest>
+#include <chrono>
+
+#include "core/SuperLog.h"
+#include "tests/testmain/testsupport.h"
+
+namespace logtest {
+
+inline QString ChannelName() { return QStringLiteral("kv-test-log-%1").arg(getpid()); }
+
+// The text of a log file without its byte-order mark; empty when missing.
+inline QString LogText(const testsupport::ScratchFolder& dir, const QString& name = QStringLiteral("syslog1.txt")) {
+  QByteArray bytes = dir.read(name);
+  if (bytes.startsWith("\xFF\xFE")) bytes.remove(0, 2);
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+}
+
+class LogFolder : public testsupport::ScratchFolder {
+ public:
+  LogFolder() {
+    SuperLog::SetTickForTests(std::chrono::milliseconds(10));
+    SuperLog::SetChannelNameForTests(ChannelName());
+  }
+  ~LogFolder() {
+    SuperLog::Stop();
+    SuperLog::SetTickForTests({});
+    SuperLog::SetChannelNameForTests({});
+  }
+  QString log(const QString& name = QStringLiteral("syslog1.txt")) const { return LogText(*this, name); }
+  // Waits until the log file holds `text`.
+  bool waitFor(const QString& text, int ms = 20000) const {
+    return QTest::qWaitFor([&] { return log().contains(text); }, ms);
+  }
+};
+
+}  // namespace logtest
