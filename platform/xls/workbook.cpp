@@ -350,7 +350,10 @@ Result BuildWorkbook(const Table& table, QByteArray& bytes) {
 Result WriteWorkbook(const QString& path, const Table& table) {
   QByteArray bytes;
   Result built = BuildWorkbook(table, bytes);
-  if (!built.ok()) return built;
+  return built.ok() ? SaveWorkbook(path, bytes) : built;
+}
+
+Result SaveWorkbook(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
   if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return {};
   return Fail(Status::CannotWrite, QStringLiteral("无法写入文件%1：%2").arg(path, file.errorString()));

@@ -37,8 +37,11 @@ QString SheetName(const QString& wanted);
 // The whole file's bytes. A table that does not fit a sheet gives no bytes and says why; nothing is cut short.
 Result BuildWorkbook(const Table& table, QByteArray& bytes);
 
-// Writes the workbook to `path`, replacing a file that is there; the old file stays untouched unless the new
+// Writes built bytes to `path`, replacing a file that is there; the old file stays untouched unless the new
 // one was written completely.
+Result SaveWorkbook(const QString& path, const QByteArray& bytes);
+
+// BuildWorkbook, then SaveWorkbook.
 Result WriteWorkbook(const QString& path, const Table& table);
 
 }  // namespace platform::xls
