@@ -1,0 +1,64 @@
+#include "core/Picture.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <new>
+
+#include "platform/ui/msgbox.h"
+
+namespace {
+
+// A picture's size in HIMETRIC (0.01 mm), as image files without their own resolution are measured: 96 dpi.
+constexpr int kHimetricPerInch = 2540;
+constexpr int kScreenDpi = 96;
+
+int MulDiv(qint64 a, qint64 b, qint64 c) { return static_cast<int>((a * b + c / 2) / c); }
+
+}  // namespace
+
+CPicture::~CPicture() { ReleasePicture(); }
+
+bool CPicture::LoadFromMemory(const void* bytes, qint64 size) {
+  ReleasePicture();
+  if (!bytes || size <= 0) return false;
+  QByteArray copy;
+  try {
+    copy = QByteArray(static_cast<const char*>(bytes), size);
+  } catch (const std::bad_alloc&) {
+    platform::MessageBox(nullptr, "Can not allocate enough memory\t", "CPicture Error",
+                         platform::MB_OK | platform::MB_ICONERROR);
+    return false;
+  }
+  auto image = std::make_unique<QImage>();
+  if (!image->loadFromData(copy) || image->isNull()) return false;
+  m_pPicture = std::move(image);
+  return true;
+}
+
+bool CPicture::DrawInRect(QPainter* painter, const QRect& rect) const {
+  if (!painter || !m_pPicture) return false;
+  painter->drawImage(rect, *m_pPicture);
+  return true;
+}
+
+bool CPicture::SizeOnDC(QPainter* painter) {
+  QPaintDevice* device = painter ? painter->device() : nullptr;
+  if (!device || !m_pPicture) {
+    m_nHeight = m_nWidth = 0;
+    return false;
+  }
+  const bool printing = device->devType() == QInternal::Printer;
+  const int dpiX = printing ? kScreenDpi : device->logicalDpiX();
+  const int dpiY = printing ? kScreenDpi : device->logicalDpiY();
+  const int himetricWidth = MulDiv(m_pPicture->width(), kHimetricPerInch, kScreenDpi);
+  const int himetricHeight = MulDiv(m_pPicture->height(), kHimetricPerInch, kScreenDpi);
+  m_nHeight = MulDiv(himetricHeight, dpiY, kHimetricPerInch);
+  m_nWidth = MulDiv(himetricWidth, dpiX, kHimetricPerInch);
+  return true;
+}
+
+void CPicture::ReleasePicture() {
+  m_pPicture.reset();
+  m_nHeight = 0;
+  m_nWidth = 0;
+}
