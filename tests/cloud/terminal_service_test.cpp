@@ -59,19 +59,17 @@ TEST_F(TerminalService, AnUnregisteredTerminalIsFoundByNoName) {
   EXPECT_EQ(service.FindSocketByName(QString()), nullptr);
 }
 
-TEST_F(TerminalService, TwoTerminalsUnderOneNameGiveTheEarlierUntilItLeaves) {
-  auto first = ConnectAs(QStringLiteral("0101"));
+TEST_F(TerminalService, TwoTerminalsUnderOneNameGiveTheEarlierConnectedUntilItLeaves) {
+  auto first = Connect();
   auto second = ConnectAs(QStringLiteral("0101"));
-  const TerminalHandle earlier = service.FindSocketByName(QStringLiteral("0101"));
-  EXPECT_TRUE(Reaches(earlier, *first));
+  const TerminalHandle secondHandle = service.FindSocketByName(QStringLiteral("0101"));
+  // The earlier connection wins, although it registers later.
+  ASSERT_TRUE(first->Register(QStringLiteral("0101")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.FindSocketByName(QStringLiteral("0101")) != secondHandle; }, 5000));
+  EXPECT_TRUE(Reaches(service.FindSocketByName(QStringLiteral("0101")), *first));
   first->Close();
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        const TerminalHandle now = service.FindSocketByName(QStringLiteral("0101"));
-        return now && now != earlier;
-      },
-      5000));
-  EXPECT_TRUE(Reaches(service.FindSocketByName(QStringLiteral("0101")), *second));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.FindSocketByName(QStringLiteral("0101")) == secondHandle; }, 5000));
+  EXPECT_TRUE(Reaches(secondHandle, *second));
 }
 
 TEST_F(TerminalService, ATerminalThatDisconnectsIsNoLongerFoundAndItsHandleFails) {
