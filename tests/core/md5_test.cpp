@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/MD5.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -27,7 +27,8 @@ const DigestCase kCases[] = {
 
 TEST(MD5Test, DigestsTheCodePage936BytesAsLowercaseHex) {
   const CMD5 md5;
-  for (const DigestCase& c : kCases) EXPECT_EQ(md5.MD5Hex(QString::fromUtf8(c.text)), QLatin1String(c.digest)) << c.text;
+  for (const DigestCase& c : kCases)
+    EXPECT_EQ(md5.MD5Hex(QString::fromUtf8(c.text)), QLatin1String(c.digest)) << c.text;
 }
 
 }  // namespace

@@ -47,8 +47,8 @@ TEST_F(MySQLConnTest, ValuesTravelAsParametersWhateverTheyHold) {
       QStringLiteral("x' OR '1'='1"),
       QStringLiteral("\"; DROP TABLE t_param; --"),
       QStringLiteral("back\\slash ?"),
-      QStringLiteral("王堃"),      // outside gb2312, inside gbk
-      QStringLiteral("乗'a"),      // its second byte is 0x5c, a backslash in ASCII
+      QStringLiteral("王堃"),  // outside gb2312, inside gbk
+      QStringLiteral("乗'a"),  // its second byte is 0x5c, a backslash in ASCII
       QStringLiteral(""),
   };
   for (const QString& v : values) {
@@ -125,7 +125,7 @@ TEST_F(MySQLConnTest, ResultsLargerThanTheOldLimits) {
 TEST_F(MySQLConnTest, ConnectsAgainAfterEveryKindOfEnd) {
   ASSERT_EQ(Connect(conn_), 1);
   ASSERT_EQ(conn_.Query("SELECT title FROM wp_nursery"), 1);
-  mysql_close(&conn_.m_mysql);  // as its users close it
+  mysql_close(&conn_.m_mysql);                                           // as its users close it
   EXPECT_EQ(FromAnsi(Field(0, "title")), QStringLiteral("彩虹幼儿园"));  // rows outlive the connection
   EXPECT_EQ(conn_.Query("SELECT title FROM wp_nursery"), 0);             // a closed client finds nothing
 

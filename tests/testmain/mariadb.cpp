@@ -65,7 +65,8 @@ bool RunScript(const std::vector<std::string>& args, std::string* output, const 
   std::string text;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd p{out[0], POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -186,9 +187,7 @@ const PlatformAccount* PlatformDb() { return TheServer().account(); }
 
 QString PlatformDbError() { return TheServer().error(); }
 
-bool LoadPlatformSql(const QString& file) {
-  return PlatformDb() && TheServer().Load(file.isEmpty() ? kFixture : file);
-}
+bool LoadPlatformSql(const QString& file) { return PlatformDb() && TheServer().Load(file.isEmpty() ? kFixture : file); }
 
 bool RunPlatformSql(const QString& sql, QString* rows) { return PlatformDb() && TheServer().Sql(sql, rows); }
 
