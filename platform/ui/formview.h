@@ -1,0 +1,34 @@
+#pragma once
+// CFormView: a window built from a dialog template that lives inside another window (a module's view in its
+// child frame) rather than as a dialog of its own. Controls, messages and timers are CWnd's.
+//
+//   class CTovraneView : public platform::CFormView {
+//    public:
+//     explicit CTovraneView(QWidget* parent) : CFormView(360, parent) { MapControl(...); }
+//    protected:
+//     void OnInitialUpdate() override { ... }   // the controls exist here
+//   };
+//   auto* view = new CTovraneView(frame); view->Create();
+#include <QWidget>
+#include <optional>
+
+#include "platform/ui/window.h"
+
+namespace platform {
+
+class CFormView : public QWidget, public CWnd {
+ public:
+  explicit CFormView(int templateId, QWidget* parent = nullptr);
+  CFormView(const DialogTemplate& t, QWidget* parent = nullptr);
+  // Builds the controls and runs OnInitialUpdate once; false when the template could not be built.
+  bool Create();
+
+ protected:
+  virtual void OnInitialUpdate() {}
+
+ private:
+  std::optional<DialogTemplate> template_;
+  bool built_ = false;
+};
+
+}  // namespace platform
