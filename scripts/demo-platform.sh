@@ -14,7 +14,7 @@ shift
 work=$(mktemp -d /tmp/kvdemo-XXXXXX)
 http_pid=""
 cleanup() {
-  [ -n "$http_pid" ] && kill "$http_pid" 2>/dev/null || true
+  if [ -n "$http_pid" ]; then kill "$http_pid" 2>/dev/null || true; fi
   "$top/scripts/platform-db.sh" stop "$work/db" || true
   rm -rf "$work"
 }

@@ -38,7 +38,7 @@ stop_server() {
   pid=$(cat "$dir/pid" 2>/dev/null || true)
   mariadb-admin "${root[@]}" shutdown >/dev/null 2>&1 || true
   for _ in $(seq 100); do
-    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || break
+    if [ -z "$pid" ] || ! kill -0 "$pid" 2>/dev/null; then break; fi
     sleep 0.1
   done
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -9 "$pid" 2>/dev/null || true; fi
@@ -93,6 +93,7 @@ SQL
       >"$dir/account"
   )
   if [ -n "${KV_DB_OWNER_PID:-}" ]; then
+    # shellcheck disable=SC2016  # the watcher's own arguments
     setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; "$2" stop "$3"; rm -rf "$3"' \
       watcher "$KV_DB_OWNER_PID" "$0" "$dir" </dev/null >/dev/null 2>&1 &
   fi
@@ -106,6 +107,7 @@ case $cmd in
   load)
     [ $# -eq 3 ] || usage
     account
+    # shellcheck disable=SC2016  # backquotes of SQL names
     { printf 'DROP DATABASE IF EXISTS `%s`; CREATE DATABASE `%s` CHARACTER SET gbk; USE `%s`;\n' \
         "$DB_NAME" "$DB_NAME" "$DB_NAME"
       cat "$3"; } | mariadb "${root[@]}" --default-character-set=utf8mb4
