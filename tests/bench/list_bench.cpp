@@ -1,0 +1,74 @@
+// Filling and sorting a report list of 100,000 rows, shown on Qt's offscreen platform: both must stay far
+// below what an operator would notice as a frozen window.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "core/ListCtrlCl.h"
+
+namespace {
+
+constexpr int kRows = 100000;
+
+void Fill(CListCtrlCl& list) {
+  list.DeleteAllItems();
+  for (int i = 0; i < kRows; ++i) {
+    const int at = list.InsertItem(i, QString::number(i));
+    list.SetItemText(at, 1, QStringLiteral("2024%1").arg((i * 7919) % kRows, 6, 10, QChar(u'0')));
+    list.SetItemText(at, 2, QStringLiteral("学生%1").arg((i * 104729) % 5000));
+    list.SetItemText(at, 4, QString::number((i * 31) % 977));
+    list.SetItemData(at, quintptr(i));
+  }
+  QCoreApplication::processEvents();
+}
+
+struct ShownList {
+  CListCtrlCl list;
+  ShownList() {
+    for (int c = 0; c < 6; ++c) list.AddColumn(c, QStringLiteral("列%1").arg(c), 100);
+    list.ApplyRowHeight();
+    list.resize(800, 600);
+    list.show();
+    QCoreApplication::processEvents();
+  }
+};
+
+void BM_Fill100k(benchmark::State& state) {
+  ShownList s;
+  for (auto _ : state) Fill(s.list);
+}
+BENCHMARK(BM_Fill100k)->Unit(benchmark::kMillisecond);
+
+void BM_Sort100k(benchmark::State& state) {
+  ShownList s;
+  Fill(s.list);
+  const int column = int(state.range(0));
+  for (auto _ : state) {
+    s.list.SortByColumn(column);
+    QCoreApplication::processEvents();
+  }
+}
+BENCHMARK(BM_Sort100k)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// Every row selected: the selection moves with its rows.
+void BM_SortAllSelected100k(benchmark::State& state) {
+  ShownList s;
+  Fill(s.list);
+  s.list.SetItemState(-1, CListCtrlCl::LVIS_SELECTED, CListCtrlCl::LVIS_SELECTED);
+  for (auto _ : state) {
+    s.list.SortByColumn(1);
+    QCoreApplication::processEvents();
+  }
+}
+BENCHMARK(BM_SortAllSelected100k)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}
