@@ -1,0 +1,268 @@
+// Start-up and exit of the application object, driven in-process against a scratch program folder, and the
+// single-instance start of the real program.
+#include "core/TovraneApp.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include "core/Config.h"
+#include "devices/cardreader/cardreader.h"
+#include "platform/codepage.h"
+#include "tests/core/logtest.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The application object's life in the process, as main runs it, around one test.
+class AppRun : public logtest::LogFolder {
+ public:
+  AppRun() {
+    theApp.Create();
+    SuperLog::Start();
+  }
+  ~AppRun() {
+    SuperLog::Stop();
+    theApp.Destroy();
+  }
+  void writeGbk(const QString& name, const QString& text) const {
+    write(name, QByteArray::fromStdString(platform::ToAnsi(text)));
+  }
+  // The log's lines after the start-up header, without time stamps.
+  QStringList lines() const {
+    QStringList out;
+    for (const QString& line : log().split("\r\n", Qt::SkipEmptyParts)) out << line.mid(20);
+    return out;
+  }
+};
+
+TEST(TovraneApp, StartWithoutIniFilesUsesDefaults) {
+  AppRun run;
+  ASSERT_EQ(theApp.InitInstance(), TRUE);
+  EXPECT_EQ(theApp.m_strIniPath, run.file("Quorbel.ini"));
+  EXPECT_EQ(theApp.m_strCtrlIniPath, run.file("Controler.ini"));
+  EXPECT_EQ(theApp.m_readerStartReq.port, 0);
+  EXPECT_EQ(theApp.m_readerStartReq.baud, 0);
+  EXPECT_EQ(theApp.m_readerStartReq.action, "连接");
+  EXPECT_EQ(theApp.m_nCtrlPort, 1);
+  EXPECT_EQ(theApp.m_nCtrlAddr, 1);
+  EXPECT_EQ(theApp.m_ctrlStartReq.port, 1);
+  EXPECT_EQ(theApp.m_ctrlStartReq.action, "连接");
+  for (const QString& classNo : theApp.m_strClassNo) EXPECT_EQ(classNo, "0");
+  EXPECT_EQ(theApp.m_bEnableModules, TRUE);
+  EXPECT_EQ(theApp.m_bCanDelete, TRUE);
+  EXPECT_EQ(theApp.m_bEnableAdminCmds, FALSE);
+  EXPECT_EQ(theApp.m_bEnableDbConfig, FALSE);
+  EXPECT_EQ(theApp.m_bLoggedIn, FALSE);
+  EXPECT_TRUE(theApp.m_pMySql);
+  EXPECT_EQ(theApp.m_hCtrlDll, nullptr);
+  EXPECT_EQ(theApp.m_nLedCount, 0);
+  EXPECT_EQ(theApp.m_nRemotePort, 3306);
+  EXPECT_EQ(theApp.ExitInstance(), 0);
+  // Nothing but the log's own files was written: no configuration file is created by reading it.
+  EXPECT_FALSE(QFile::exists(run.file("Quorbel.ini")));
+  EXPECT_FALSE(QFile::exists(run.file("Controler.ini")));
+}
+
+TEST(TovraneApp, ReadsTheInstalledFiles) {
+  AppRun run;
+  ASSERT_TRUE(QFile::copy(KV_SOURCE_DIR "/resources/install/Controler.ini", run.file("Controler.ini")));
+  run.writeGbk("Quorbel.ini", "[SETION11]\nBOUND=J-115200\n[SETION12]\nCOM=2\n[SETION18]\nCtrlPort=COM3\n"
+                              "[SETION19]\nCtrlBid=设备4\n");
+  run.write("Station.ini", "[Platform]\nUser=kg\nPort=3307\n[Devices]\nLedScreenCount=2\n");
+  theApp.Create();
+  ASSERT_EQ(theApp.InitInstance(), TRUE);
+  EXPECT_EQ(theApp.m_strClassNo[0], "0101");
+  EXPECT_EQ(theApp.m_strClassNo[1], "0102");
+  EXPECT_EQ(theApp.m_strClassNo[2], "0201");
+  EXPECT_EQ(theApp.m_strClassNo[15], "0");
+  EXPECT_EQ(theApp.m_readerStartReq.baud, 115200);
+  EXPECT_EQ(theApp.m_readerStartReq.port, 2);
+  EXPECT_EQ(theApp.m_nCtrlPort, 3);
+  EXPECT_EQ(theApp.m_ctrlStartReq.port, 3);
+  EXPECT_EQ(theApp.m_nCtrlAddr, 4);
+  EXPECT_EQ(theApp.m_szRemoteUser, "kg");
+  EXPECT_EQ(theApp.m_szRemoteDb, "kg");  // the account's name when no database is named
+  EXPECT_EQ(theApp.m_nRemotePort, 3307);
+  EXPECT_EQ(theApp.m_nLedCount, 2);
+  theApp.ExitInstance();
+}
+
+enum class Form { Speed, Port, Address };
+struct MappingCase {
+  Form form;
+  const char* text;
+  int expected;
+};
+
+class TextMapping : public ::testing::TestWithParam<MappingCase> {};
+
+TEST_P(TextMapping, ExactTextsOnly) {
+  const MappingCase& c = GetParam();
+  const QString text = QString::fromUtf8(c.text);
+  switch (c.form) {
+    case Form::Speed: EXPECT_EQ(config::ReaderSpeedFromText(text), c.expected) << c.text; break;
+    case Form::Port: EXPECT_EQ(config::CtrlPortFromText(text, 1), c.expected) << c.text; break;
+    case Form::Address: EXPECT_EQ(config::CtrlAddrFromText(text, 1), c.expected) << c.text; break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextMapping,
+    ::testing::Values(MappingCase{Form::Speed, "A-9600", 9600}, MappingCase{Form::Speed, "B-14400", 14400},
+                      MappingCase{Form::Speed, "C-19200", 19200}, MappingCase{Form::Speed, "D-28800", 28800},
+                      MappingCase{Form::Speed, "E-38400", 38400}, MappingCase{Form::Speed, "F-57600", 57600},
+                      MappingCase{Form::Speed, "J-115200", 115200}, MappingCase{Form::Speed, "j-115200", 0},
+                      MappingCase{Form::Speed, "115200", 0}, MappingCase{Form::Speed, "0", 0},
+                      MappingCase{Form::Speed, "", 0}, MappingCase{Form::Port, "COM1", 1},
+                      MappingCase{Form::Port, "COM4", 4}, MappingCase{Form::Port, "COM5", 1},
+                      MappingCase{Form::Port, "com2", 1}, MappingCase{Form::Port, "0", 1},
+                      MappingCase{Form::Address, "设备1", 1}, MappingCase{Form::Address, "设备3", 3},
+                      MappingCase{Form::Address, "设备4", 4}, MappingCase{Form::Address, "设备5", 1},
+                      MappingCase{Form::Address, "0", 1}));
+
+TEST(TovraneApp, ExitWithoutTheDriverStillEnds) {
+  AppRun run;
+  testsupport::BoxRecorder boxes;
+  ASSERT_EQ(theApp.InitInstance(), TRUE);
+  EXPECT_EQ(theApp.ExitInstance(), 0);
+  SuperLog::Stop();
+  const QStringList lines = run.lines();
+  const qsizetype failed = lines.indexOf("加载控制器驱动库失败");
+  const qsizetype started = lines.indexOf("程序启动成功。");
+  const qsizetype closeFailed = lines.indexOf("关闭控制器串口失败.");
+  const qsizetype exited = lines.indexOf("程序退出成功。");
+  EXPECT_GE(failed, 0);
+  EXPECT_GT(started, failed);
+  EXPECT_GT(closeFailed, started);
+  EXPECT_GT(exited, closeFailed);
+  EXPECT_TRUE(boxes.texts().isEmpty());
+}
+
+TEST(TovraneApp, ExitClosesTheDriverPort) {
+  AppRun run;
+  ASSERT_TRUE(QFile::copy(KV_PROGRAM_DIR "XZXNYN.so", run.file("XZXNYN.so")));
+  run.write("Station.ini", "[Devices]\nCOM1=simulator\n");
+  ASSERT_EQ(theApp.InitInstance(), TRUE);
+  EXPECT_NE(theApp.m_hCtrlDll, nullptr);
+  EXPECT_EQ(theApp.ExitInstance(), 0);
+  EXPECT_EQ(theApp.m_hCtrlDll, nullptr);
+  SuperLog::Stop();
+  const QStringList lines = run.lines();
+  EXPECT_TRUE(lines.contains("加载控制器驱动库成功"));
+  EXPECT_FALSE(lines.contains("关闭控制器串口失败."));
+  EXPECT_TRUE(lines.contains("程序退出成功。"));
+}
+
+TEST(TovraneApp, ExitDisconnectsTheReader) {
+  AppRun run;
+  run.write("Station.ini", "[Devices]\nCOM1=simulator\n");
+  testsupport::BoxRecorder boxes;
+  ASSERT_EQ(theApp.InitInstance(), TRUE);
+  const long handle = rf_init(0, 9600);  // what the reader's worker does
+  ASSERT_NE(handle, 0);
+  theApp.m_hReader = handle;
+  EXPECT_EQ(theApp.ExitInstance(), 0);
+  EXPECT_EQ(boxes.texts(), QStringList{"设备断开连接成功!"});
+  EXPECT_EQ(theApp.m_hReader, 0);
+  EXPECT_TRUE(run.waitFor("程序退出成功。"));
+}
+
+TEST(TovraneApp, ExitEndsAtOnceWhenTheReaderDoesNotClose) {
+  AppRun run;
+  testsupport::BoxRecorder boxes;
+  ASSERT_EQ(theApp.InitInstance(), TRUE);
+  theApp.m_hReader = 4711;  // no reader has this handle
+  EXPECT_EQ(theApp.ExitInstance(), 0);
+  EXPECT_EQ(boxes.texts(), QStringList{"设备断开连接失败!"});
+  SuperLog::Stop();
+  EXPECT_FALSE(run.lines().contains("关闭控制器串口失败."));
+  EXPECT_FALSE(run.lines().contains("程序退出成功。"));
+}
+
+struct UpdaterCase {
+  const char* name;
+  bool absolute;
+  bool runs;
+};
+
+class UpdateLauncher : public ::testing::TestWithParam<UpdaterCase> {};
+
+TEST_P(UpdateLauncher, RunsTheNamedProgramDirectly) {
+  const UpdaterCase& c = GetParam();
+  AppRun run;
+  // A program that leaves a mark, with a blank in its name that a shell would split.
+  run.write("my updater", "#!/bin/sh\necho ran > \"$(dirname \"$0\")/ran.txt\"\n");
+  ASSERT_EQ(chmod(run.file("my updater").toLocal8Bit().constData(), 0755), 0);
+  const QString path = c.absolute ? run.file("my updater") : QStringLiteral("my updater");
+  run.writeGbk("Quorbel.ini", "[SETION23]\nupdate=" + path + "\n");
+  ASSERT_EQ(theApp.InitInstance(), TRUE);
+  if (c.runs) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(run.file("ran.txt")); }, 20000));
+  }
+  theApp.ExitInstance();
+  if (!c.runs) {
+    EXPECT_FALSE(QFile::exists(run.file("ran.txt")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpdateLauncher,
+                         ::testing::Values(UpdaterCase{"absolute", true, true},
+                                           UpdaterCase{"relative", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The real program, copied into a folder of its own, which it then takes for its program folder.
+class Station {
+ public:
+  explicit Station(const QProcessEnvironment& env) {
+    EXPECT_TRUE(QFile::copy(KV_PROGRAM_DIR "Kelvanu", folder.file("Kelvanu")));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(folder.path());
+  }
+  ~Station() {
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished(10000);
+    }
+  }
+  void start() { process.start(folder.file("Kelvanu"), {}); }
+  QStringList files() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
+  QString log() const { return logtest::LogText(folder); }
+
+  testsupport::ScratchFolder folder;
+  QProcess process;
+};
+
+TEST(TovraneApp, SecondInstanceEndsAtOnceAndTouchesNothing) {
+  testsupport::ScratchFolder runtime;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_RUNTIME_DIR", runtime.path());
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  Station first(env), second(env);
+
+  first.start();
+  ASSERT_TRUE(first.process.waitForStarted(10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first.log().contains("程序启动成功。"); }, 60000));
+
+  second.start();
+  ASSERT_TRUE(second.process.waitForFinished(30000));
+  EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.process.exitCode(), 0);
+  EXPECT_TRUE(second.process.readAllStandardOutput().isEmpty());
+  EXPECT_TRUE(second.process.readAllStandardError().isEmpty());
+  EXPECT_EQ(second.files(), QStringList{"Kelvanu"});
+
+  // The first one goes on, and ends in order when told to.
+  EXPECT_EQ(first.process.state(), QProcess::Running);
+  first.process.terminate();
+  ASSERT_TRUE(first.process.waitForFinished(60000));
+  EXPECT_EQ(first.process.exitCode(), 0);
+  EXPECT_TRUE(first.log().contains("程序退出成功。"));
+  EXPECT_TRUE(first.log().endsWith("Super logger has exited.\r\n"));
+}
+
+}  // namespace
