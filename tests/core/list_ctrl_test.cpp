@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "core/ListCtrlCl.h"
+#include "tests/testmain/screenshot.h"
 #include "tests/testmain/testsupport.h"
 
 namespace {
@@ -259,6 +260,11 @@ TEST(ListCtrl, CellColoursAndRowHeight) {
   EXPECT_EQ(background(1, 1), QColor(255, 255, 0));   // the column's background
   EXPECT_EQ(background(2, 1), QColor(255, 0, 255));   // the cell's over the column's
   EXPECT_EQ(background(1, 2), list.palette().color(QPalette::Base));
+  list.m_header.m_fHeightScale = 1.5f;
+  list.m_header.m_nFontHeight = 16;
+  list.m_header.viewport()->update();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list.m_header.height() == list.m_header.sizeHint().height(); }, 5000));
+  testsupport::SaveScreenshot(&list, "report_list");
 }
 
 }  // namespace
