@@ -222,10 +222,24 @@ bool CWnd::OnCommand(int id) {
   return true;
 }
 
+void CWnd::TimerDeleter::operator()(QTimer* timer) const {
+  // A timer killed from its own tick is still delivering that tick: it goes once the tick is over.
+  timer->stop();
+  if (timer->property("kvTicking").toBool())
+    timer->deleteLater();
+  else
+    delete timer;
+}
+
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs) {
-  auto timer = std::make_unique<QTimer>();
+  std::unique_ptr<QTimer, TimerDeleter> timer(new QTimer);
   timer->setInterval(static_cast<int>(elapseMs));
-  QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this, id] { OnTimer(id); });
+  QTimer* t = timer.get();
+  QObject::connect(t, &QTimer::timeout, t, [this, id, t] {
+    t->setProperty("kvTicking", true);
+    OnTimer(id);
+    t->setProperty("kvTicking", false);
+  });
   timer->start();
   timers_[id] = std::move(timer);
   return id;

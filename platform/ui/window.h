@@ -123,7 +123,10 @@ class CWnd {
   QHash<int, QWidget*> controls_;
   QHash<UINT, MessageHandler> messages_;
   std::map<std::pair<int, int>, std::function<void()>> notifications_;
-  std::map<UINT_PTR, std::unique_ptr<QTimer>> timers_;
+  struct TimerDeleter {
+    void operator()(QTimer* timer) const;
+  };
+  std::map<UINT_PTR, std::unique_ptr<QTimer, TimerDeleter>> timers_;
   QList<QMetaObject::Connection> connections_;
   QList<QPointer<QObject>> watchers_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -366,3 +366,21 @@ TEST(Dialog, ARegisteredControlKindIsCreatedForItsTemplateLines) {
   EXPECT_EQ(dlg.GetDlgItemRect(10941), QRect(0, 0, 75, 81));
   RegisterControlFactory("listview", {});  // back to the plain table for the other tests
 }
+
+TEST(Dialog, ATimerKilledOrRestartedFromItsOwnTickIsSafe) {
+  struct OneShot : CDialog {
+    using CDialog::CDialog;
+    int ticks = 0;
+    void OnTimer(UINT_PTR id) override {
+      ++ticks;
+      if (id == 1) SetTimer(1, 5);  // restarting replaces the ticking timer
+      if (ticks >= 3) KillTimer(1);
+    }
+  };
+  OneShot dlg(Sample());
+  ASSERT_TRUE(dlg.Create());
+  dlg.SetTimer(1, 5);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.ticks >= 3; }, 5000));
+  QTest::qWait(40);
+  EXPECT_EQ(dlg.ticks, 3);
+}
