@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "core/SuperLog.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -69,7 +70,13 @@ HandoverRecord ParentHandoverRecord(const HandoverRecordValues& values) {
 }
 
 void SendHandoverToTerminal(const TerminalHandle& terminal, const HandoverRecordValues& values,
-                            const HandoverLog& log) {
+                            const HandoverLog& sink) {
+  const auto log = [&sink](int level, const QString& text) {
+    if (sink)
+      sink(level, text);
+    else
+      SuperLog::Write(level, text);
+  };
   // No terminal under the class code fails every send, as a closed connection does.
   const auto send = [&terminal](const QByteArray& bytes) {
     return terminal ? terminal->Send(bytes.constData(), static_cast<size_t>(bytes.size())) : -1;

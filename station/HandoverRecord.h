@@ -47,13 +47,14 @@ struct HandoverRecordValues {
 HandoverRecord StudentHandoverRecord(const HandoverRecordValues& values);
 HandoverRecord ParentHandoverRecord(const HandoverRecordValues& values);
 
-// Log line sink: level and text.
+// Where the send lines go: level and text. None means the program's log (SuperLog).
 using HandoverLog = std::function<void(int level, const QString& text)>;
 
 // Writes one handover to the terminal: the child's record, the child's photograph, a pause of one second, the
 // parent's record and the parent's photograph. Every step is attempted whatever the earlier ones gave; each
 // failed send (also with no terminal at all) is logged at level 1. Blocks for the sends and the pause.
-void SendHandoverToTerminal(const TerminalHandle& terminal, const HandoverRecordValues& values, const HandoverLog& log);
+void SendHandoverToTerminal(const TerminalHandle& terminal, const HandoverRecordValues& values,
+                            const HandoverLog& log = {});
 
 // The picture of the LED text for one screen: 64 x 16 pixels, black, the text in red from the top left corner,
 // cut off by the edges.

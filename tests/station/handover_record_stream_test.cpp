@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "cloud/TCPSocket.h"
+#include "core/SuperLog.h"
 #include "station/HandoverRecord.h"
+#include "tests/core/logtest.h"
 #include "tools/terminal/TerminalClient.h"
 
 namespace {
@@ -111,14 +113,20 @@ TEST_F(HandoverStream, AVanishedTerminalFailsEverySendWithoutSigpipe) {
   EXPECT_EQ(log.lines.size(), 4);
 }
 
-TEST(HandoverWithoutTerminal, LogsTheFourSendLinesAndStillPauses) {
-  LogLines log;
+TEST(HandoverWithoutTerminal, LogsTheFourSendLinesToTheProgramLogAndStillPauses) {
+  logtest::LogFolder dir;
+  SuperLog::Start();
   const Clock::time_point start = Clock::now();
-  SendHandoverToTerminal(nullptr, kPickUp, log.sink());
+  SendHandoverToTerminal(nullptr, kPickUp);
   EXPECT_GE(Clock::now() - start, 1000ms);
-  EXPECT_EQ(log.lines,
-            QStringList({QStringLiteral("1| 网络发送学生结构体失败."), QStringLiteral("1| 网络发送学生照片失败."),
-                         QStringLiteral("1|网络发送学生结构体失败."), QStringLiteral("1|网络发送家长照片失败.")}));
+  ASSERT_TRUE(dir.waitFor(QStringLiteral("网络发送家长照片失败.")));
+  // Each log line is "yyyy-MM-dd hh:mm:ss " and the text.
+  QStringList sendLines;
+  for (const QString& line : dir.log().split(QStringLiteral("\r\n")))
+    if (line.contains(QStringLiteral("网络发送"))) sendLines.append(line.mid(20));
+  EXPECT_EQ(sendLines,
+            QStringList({QStringLiteral(" 网络发送学生结构体失败."), QStringLiteral(" 网络发送学生照片失败."),
+                         QStringLiteral("网络发送学生结构体失败."), QStringLiteral("网络发送家长照片失败.")}));
 }
 
 TEST(HandoverRecordFiles, AreWrittenByTheTerminalClient) {
