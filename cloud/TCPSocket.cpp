@@ -101,7 +101,7 @@ void CTCPSocket::Run() {
       continue;
     }
     JoinEndedUsers();
-    auto user = std::make_unique<CNewUser>(std::make_shared<TerminalConnection>(fd, m_sendTimeout), this);
+    auto user = std::make_unique<CNewUser>(std::make_shared<TerminalConnection>(fd), this);
     CNewUser* record = user.get();
     std::lock_guard lock(m_clientsLock);
     m_clients.push_back(std::move(user));

@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -56,8 +55,6 @@ class CTCPSocket {
 
   // Tests listen on loopback only, and may listen on any free port ("0").
   void ListenOnLoopbackForTests() { m_loopbackForTests = true; }
-  // How long one send to a terminal may take before the terminal is given up.
-  void SetSendTimeout(std::chrono::milliseconds timeout) { m_sendTimeout = timeout; }
 
  private:
   friend class CNewUser;
@@ -71,5 +68,4 @@ class CTCPSocket {
   std::vector<std::unique_ptr<CNewUser>> m_ended;    // out of the list, their threads ending
   mutable std::mutex m_clientsLock;                  // the one lock: m_clients, m_ended and every record's m_strName
   bool m_loopbackForTests = false;
-  std::chrono::milliseconds m_sendTimeout = TerminalConnection::kDefaultSendTimeout;
 };
