@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "platform/diag.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/msgbox.h"
 
 namespace {
@@ -60,7 +61,9 @@ class ListRowsModel : public QAbstractTableModel {
   explicit ListRowsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
   int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : announced_; }
-  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(captions_.size()); }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : int(captions_.size());
+  }
   QVariant data(const QModelIndex& index, int role) const override {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
     return Text(index.row(), index.column());
@@ -231,6 +234,15 @@ QFont ListFont(int height, int width) {
   return font;
 }
 
+void RegisterReportListControl() {
+  platform::RegisterControlFactory(QStringLiteral("listview"), [](QWidget* parent, const platform::ControlTemplate& c) {
+    auto* list = new CListCtrlCl(parent);
+    list->SetSingleSelection(c.has(QStringLiteral("singlesel")));
+    list->SetSortAscendingOnInsert(c.has(QStringLiteral("sortascending")));
+    return list;
+  });
+}
+
 // ---- Header ----
 
 CHeaderCtrlCl::CHeaderCtrlCl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
@@ -373,9 +385,9 @@ bool CListCtrlCl::SetItemState(int row, unsigned state, unsigned mask) {
     if (state & LVIS_FOCUSED) selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
   }
   if (mask & LVIS_SELECTED) {
-    selectionModel()->select(index, ((state & LVIS_SELECTED) ? QItemSelectionModel::Select
-                                                              : QItemSelectionModel::Deselect) |
-                                        QItemSelectionModel::Rows);
+    selectionModel()->select(index,
+                             ((state & LVIS_SELECTED) ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                                 QItemSelectionModel::Rows);
   }
   return true;
 }

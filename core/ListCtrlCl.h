@@ -41,11 +41,11 @@ class CHeaderCtrlCl : public QHeaderView {
   QStringList m_astrCaptions;  // the caption of each column, in the order the columns were added
   QString m_strAlign;          // one character per column: '0' left, '1' centre, '2' right; else centre
   int m_nGradientR = 171, m_nGradientG = 199, m_nGradientB = 235;  // colour of the top line
-  int m_nGradientStep = 8;     // subtracted from each component per following line, not below 0
+  int m_nGradientStep = 8;      // subtracted from each component per following line, not below 0
   float m_fHeightScale = 1.0f;  // factor on the height the style gives the header
-  int m_nFontHeight = 15;      // caption font height in pixels
-  int m_nFontWidth = 0;        // caption font width (0: the font's own)
-  COLORREF m_crText = 0;       // caption colour
+  int m_nFontHeight = 15;       // caption font height in pixels
+  int m_nFontWidth = 0;         // caption font width (0: the font's own)
+  COLORREF m_crText = 0;        // caption colour
 
   // The colour of line `line` (0 = top) of the gradient.
   QColor GradientColorAt(int line) const;
@@ -79,8 +79,8 @@ class CListCtrlCl : public QTableView {
   int m_nRowFontWidth = 0;
 
   // ---- Owner's actions; an empty one does nothing ----
-  std::function<void()> m_onEditRow;                        // a double-click anywhere in the list
-  std::function<void(const RowMap&)> m_onShowRowDetails;    // a click on a "详细" cell: the last selected row
+  std::function<void()> m_onEditRow;                      // a double-click anywhere in the list
+  std::function<void(const RowMap&)> m_onShowRowDetails;  // a click on a "详细" cell: the last selected row
 
   // ---- State ----
   std::unique_ptr<RowMap> m_pRowMap;  // the row map of the last details request
@@ -125,7 +125,7 @@ class CListCtrlCl : public QTableView {
   void EditRowInParent();         // what a double-click does
   // What a left click does after the list has moved focus and selection (m_nClickedColumn already set).
   void OpenRowDetails();
-  void ShowRowMenu(const QPoint& pos);  // what a right click at `pos` (viewport coordinates) does
+  void ShowRowMenu(const QPoint& pos);          // what a right click at `pos` (viewport coordinates) does
   QMenu* RowMenu() const { return m_rowMenu; }  // the row menu once shown
 
   // The colour a cell's text is drawn in: m_crText, then the column's record, then the cell's.
@@ -146,6 +146,10 @@ class CListCtrlCl : public QTableView {
   bool m_sortOnInsert = false;
   int m_styleRowHeight = 0;
 };
+
+// Makes CListCtrlCl the control of the template kind "listview" (the report list). The kind's own style words:
+// "singlesel" (one row at a time) and "sortascending" (rows placed by column-0 text as they are inserted).
+void RegisterReportListControl();
 
 // The font "宋体" at `height` pixels; a nonzero `width` narrows or widens it toward that average width.
 QFont ListFont(int height, int width);

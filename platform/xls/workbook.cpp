@@ -76,7 +76,7 @@ void Globals(QByteArray& stream) {
   // Readers expect five fonts (index 4 is never referred to); all are 10 pt Arial.
   QByteArray font;
   for (quint16 v : {200, 0, 0x7FFF, 400, 0}) Put16(font, v);  // height, flags, colour, weight, script
-  for (quint8 v : {0, 0, 0, 0}) Put8(font, v);                 // underline, family, charset, reserved
+  for (quint8 v : {0, 0, 0, 0}) Put8(font, v);                // underline, family, charset, reserved
   Put8(font, 5);
   Put8(font, 0);  // compressed name
   font.append("Arial");
@@ -292,13 +292,15 @@ Result BuildWorkbook(const Table& table, QByteArray& bytes) {
   bytes.clear();
   const int columns = int(table.captions.size());
   if (table.rowCount + 1 > kMaxSheetRows) {
-    return Fail(Status::TooManyRows, QStringLiteral("列表共有%1行，超过了.xls工作表在标题行之外能容纳的%2行，未写出文件。")
-                                         .arg(table.rowCount)
-                                         .arg(kMaxSheetRows - 1));
+    return Fail(Status::TooManyRows,
+                QStringLiteral("列表共有%1行，超过了.xls工作表在标题行之外能容纳的%2行，未写出文件。")
+                    .arg(table.rowCount)
+                    .arg(kMaxSheetRows - 1));
   }
   if (columns > kMaxColumns) {
-    return Fail(Status::TooManyColumns,
-                QStringLiteral("列表共有%1列，超过了.xls工作表能容纳的%2列，未写出文件。").arg(columns).arg(kMaxColumns));
+    return Fail(
+        Status::TooManyColumns,
+        QStringLiteral("列表共有%1列，超过了.xls工作表能容纳的%2列，未写出文件。").arg(columns).arg(kMaxColumns));
   }
 
   // Every cell refers to one entry of the shared string table; equal texts share an entry.

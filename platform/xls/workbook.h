@@ -15,7 +15,7 @@ inline constexpr int kMaxColumns = 256;
 inline constexpr int kMaxCellChars = 32767;  // UTF-16 code units
 
 struct Table {
-  QString name;        // the sheet's name, made fit by SheetName()
+  QString name;          // the sheet's name, made fit by SheetName()
   QStringList captions;  // one per column
   int rowCount = 0;
   std::function<QString(int row, int column)> cell;  // row 0 .. rowCount - 1, column 0 .. captions.size() - 1

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "core/ListCtrlCl.h"
+#include "platform/ui/controls.h"
 #include "tests/testmain/screenshot.h"
 #include "tests/testmain/testsupport.h"
 
@@ -43,9 +44,10 @@ struct ShownList {
 // Column 1 orders by UTF-16 code units ("10" < "9" < 张 < 李 < 𠀀 (a surrogate pair) < full-width ！), column 4
 // by its leading number ("abc" is 0, " 7" is 7, "1e1" is 10, "12abc" and "12" are equal).
 const std::vector<QStringList> kSortRows = {
-    {"", "9", "", "", "12abc"}, {"", "10", "", "", "abc"},  {"", "张三", "", "", "-3"},
-    {"", QString::fromUcs4(U"\U00020000"), "", "", "2.5"},  {"", "！", "", "", "12"},
-    {"", "李四", "", "", " 7"}, {"", "10", "", "", "1e1"},
+    {"", "9", "", "", "12abc"}, {"", "10", "", "", "abc"},
+    {"", "张三", "", "", "-3"}, {"", QString::fromUcs4(U"\U00020000"), "", "", "2.5"},
+    {"", "！", "", "", "12"},   {"", "李四", "", "", " 7"},
+    {"", "10", "", "", "1e1"},
 };
 
 TEST(ListCtrl, SortsByHeaderClicksAsATable) {
@@ -61,7 +63,7 @@ TEST(ListCtrl, SortsByHeaderClicksAsATable) {
       {1, false, {104, 103, 105, 102, 100, 101, 106}},  // equal "10"s keep their order
       {4, true, {102, 101, 103, 105, 106, 104, 100}},   // another column: ascending again
       {4, false, {104, 100, 106, 105, 103, 101, 102}},
-      {1, true, {106, 101, 100, 102, 105, 103, 104}},   // equal keys keep the order they had
+      {1, true, {106, 101, 100, 102, 105, 103, 104}},  // equal keys keep the order they had
   };
   bool first = true;
   for (const Step& step : steps) {
@@ -105,6 +107,24 @@ TEST(ListCtrl, SortedInsertionPlacesRowsByColumnZeroText) {
   }
 }
 
+TEST(ListCtrl, TemplateKindMakesTheReportList) {
+  RegisterReportListControl();
+  QWidget parent;
+  for (bool styled : {false, true}) {
+    platform::ControlTemplate c;
+    c.kind = "listview";
+    if (styled) c.styles = {"singlesel", "sortascending"};
+    auto* list = qobject_cast<CListCtrlCl*>(platform::CreateControl(&parent, c));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->selectionMode(),
+              styled ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
+    list->AddColumn(0, "序号", 80);
+    list->InsertItem(0, "b");
+    EXPECT_EQ(list->InsertItem(1, "a"), styled ? 0 : 1);
+  }
+  platform::RegisterControlFactory("listview", nullptr);
+}
+
 TEST(ListCtrl, RowOperationsOutsideTheListDoNothing) {
   CListCtrlCl list;
   list.AddColumn(0, "序号", 80);
@@ -126,7 +146,8 @@ TEST(ListCtrl, RowOperationsOutsideTheListDoNothing) {
 struct DetailsList : ShownList {
   std::vector<RowMap> details;
   int edits = 0;
-  DetailsList() : ShownList({"序号", "姓名", "详细信息"}, {{"", "张三", "详细"}, {"", "李四", "详细"}, {"", "王五", "详细"}}) {
+  DetailsList()
+      : ShownList({"序号", "姓名", "详细信息"}, {{"", "张三", "详细"}, {"", "李四", "详细"}, {"", "王五", "详细"}}) {
     list.m_onShowRowDetails = [this](const RowMap& map) { details.push_back(map); };
     list.m_onEditRow = [this] { ++edits; };
   }
@@ -257,8 +278,8 @@ TEST(ListCtrl, CellColoursAndRowHeight) {
     return QColor(image.pixel(r.left() + 2, r.top() + 2));
   };
   EXPECT_EQ(background(0, 1), list.palette().color(QPalette::Active, QPalette::Highlight));  // selected
-  EXPECT_EQ(background(1, 1), QColor(255, 255, 0));   // the column's background
-  EXPECT_EQ(background(2, 1), QColor(255, 0, 255));   // the cell's over the column's
+  EXPECT_EQ(background(1, 1), QColor(255, 255, 0));                                          // the column's background
+  EXPECT_EQ(background(2, 1), QColor(255, 0, 255));  // the cell's over the column's
   EXPECT_EQ(background(1, 2), list.palette().color(QPalette::Base));
   list.m_header.m_fHeightScale = 1.5f;
   list.m_header.m_nFontHeight = 16;

@@ -1,9 +1,8 @@
-#include "platform/xls/workbook.h"
-
 #include <gtest/gtest.h>
 
 #include <QFile>
 
+#include "platform/xls/workbook.h"
 #include "tests/platform/xls_readback.h"
 #include "tests/testmain/testsupport.h"
 
@@ -18,8 +17,9 @@ Table MakeTable(const QString& name, const QStringList& captions, const std::vec
 TEST(XlsWorkbook, TextCellsReadBackUnchanged) {
   testsupport::ScratchFolder dir;
   const std::vector<QStringList> rows = {
-      {"1", "O'Brien", "王小明"},  {"2", "=1+1", "'前导撇号"}, {"3", "007", "2024-3-5"},
-      {"4", "", "𠀀 outside the basic plane"}, {"5", "1e5", "  padded  "},
+      {"1", "O'Brien", "王小明"}, {"2", "=1+1", "'前导撇号"},
+      {"3", "007", "2024-3-5"},   {"4", "", "𠀀 outside the basic plane"},
+      {"5", "1e5", "  padded  "},
   };
   ASSERT_TRUE(WriteWorkbook(dir.file("a.xls"), MakeTable("学生报表", {"序号", "学号", "姓名"}, rows)).ok());
 
@@ -59,8 +59,9 @@ TEST(XlsWorkbook, LongStringTableSurvivesContinueRecords) {
 TEST(XlsWorkbook, FullSheetReadsBack) {
   testsupport::ScratchFolder dir;
   const int rows = kMaxSheetRows - 1;
-  Table table{"Full", {"a", "b", "c", "d", "e", "f", "g", "h"}, rows,
-              [](int r, int c) { return c == 0 ? QString::number(r) : QStringLiteral("x"); }};
+  Table table{"Full", {"a", "b", "c", "d", "e", "f", "g", "h"}, rows, [](int r, int c) {
+                return c == 0 ? QString::number(r) : QStringLiteral("x");
+              }};
   QByteArray bytes;
   ASSERT_TRUE(BuildWorkbook(table, bytes).ok());
   ASSERT_GT(bytes.size(), 109 * 128 * 512);
