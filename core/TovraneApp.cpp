@@ -8,6 +8,7 @@
 #include "core/StationSettings.h"
 #include "core/SuperLog.h"
 #include "devices/cardreader/cardreader.h"
+#include "platform/ado/adoconn.h"
 #include "platform/codepage.h"
 #include "platform/ui/msgbox.h"
 
@@ -18,6 +19,7 @@ CTovraneApp::CTovraneApp() { SetDefaults(); }
 CTovraneApp::~CTovraneApp() = default;
 
 void CTovraneApp::SetDefaults() {
+  m_adoConn.reset();
   m_pMySql.reset();
   m_szRemoteHost.clear();
   m_szRemoteUser.clear();
@@ -52,7 +54,7 @@ void CTovraneApp::SetDefaults() {
 }
 
 void CTovraneApp::Create() {
-  // The shared local connection opens here, before any window, once the local database is built.
+  m_adoConn = std::make_unique<ADOConn>();
   m_szRemoteHost = platform::ToAnsi(station_settings::Read(station_settings::kPlatformHost));
   m_szRemoteUser = platform::ToAnsi(station_settings::Read(station_settings::kPlatformUser));
   m_nRemotePort = station_settings::Read(station_settings::kPlatformPort);

@@ -17,6 +17,7 @@
 #include "platform/dynlib.h"
 #include "platform/thread_queue.h"
 
+class ADOConn;
 class MySQLConn;
 class CDlgSafeConnect;
 class CDlgTCherKQin;
@@ -56,10 +57,11 @@ class CTovraneApp {
   CTovraneApp(const CTovraneApp&) = delete;
   CTovraneApp& operator=(const CTovraneApp&) = delete;
 
-  // What building the object does beyond its defaults: the remote database settings and the LED count from
-  // "Station.ini". The shared local connection is opened here once it is built.
+  // What building the object does beyond its defaults: opens the shared local connection (its failure messages
+  // come before any window) and reads the remote database settings and the LED count from "Station.ini".
   void Create();
-  // What destroying it does: releases the remote client and returns every member to its default, as built.
+  // What destroying it does: closes the shared connection, releases the remote client and returns every member
+  // to its default, as built.
   void Destroy();
 
   BOOL InitInstance();
@@ -67,7 +69,7 @@ class CTovraneApp {
   // Closes the LED screens; returns 1.
   int CloseLedScreens();
 
-  // The shared local database connection (m_adoConn) arrives with the local database's work.
+  std::unique_ptr<ADOConn> m_adoConn;   // the shared local database connection, open from Create to Destroy
   std::unique_ptr<MySQLConn> m_pMySql;  // created by start-up, not connected
   std::string m_szRemoteHost;           // code page 936, as the remote client takes them
   std::string m_szRemoteUser;

@@ -11,6 +11,7 @@
 
 #include "core/Config.h"
 #include "devices/cardreader/cardreader.h"
+#include "platform/ado/adoconn.h"
 #include "platform/codepage.h"
 #include "tests/core/logtest.h"
 
@@ -18,10 +19,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// An empty local database, so that the shared connection opens without a message.
+void CreateDatabase(const testsupport::ScratchFolder& folder) {
+  QString error;
+  ASSERT_TRUE(platform::ado::CreateDatabaseFile(folder.file("nersery.mdb"), QString(), &error)) << error.toStdString();
+}
+
 // The application object's life in the process, as main runs it, around one test.
 class AppRun : public logtest::LogFolder {
  public:
   AppRun() {
+    CreateDatabase(*this);
     theApp.Create();
     SuperLog::Start();
   }
@@ -59,6 +67,7 @@ TEST(TovraneApp, StartWithoutIniFilesUsesDefaults) {
   EXPECT_EQ(theApp.m_bEnableDbConfig, FALSE);
   EXPECT_EQ(theApp.m_bLoggedIn, FALSE);
   EXPECT_TRUE(theApp.m_pMySql);
+  EXPECT_TRUE(theApp.m_adoConn);
   EXPECT_EQ(theApp.m_hCtrlDll, nullptr);
   EXPECT_EQ(theApp.m_nLedCount, 0);
   EXPECT_EQ(theApp.m_nRemotePort, 3306);
@@ -243,6 +252,7 @@ TEST(TovraneApp, SecondInstanceEndsAtOnceAndTouchesNothing) {
   env.insert("XDG_RUNTIME_DIR", runtime.path());
   env.insert("QT_QPA_PLATFORM", "offscreen");
   Station first(env), second(env);
+  CreateDatabase(first.folder);
 
   first.start();
   ASSERT_TRUE(first.process.waitForStarted(10000));
