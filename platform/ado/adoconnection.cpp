@@ -298,7 +298,7 @@ int AdoRecordset::ColumnIndex(const QString& column) {
   if (!Load()) return -1;
   for (int i = 0; i < columns_.size(); ++i)
     if (columns_[i].compare(column, Qt::CaseInsensitive) == 0) return i;
-  platform::Diag(2, QStringLiteral("Error! no column \"%1\" in the result of: %2").arg(column, statement_));
+  platform::Diag(2, QStringLiteral("no column \"%1\" in the result of: %2").arg(column, statement_));
   return -1;
 }
 

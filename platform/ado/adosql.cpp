@@ -270,7 +270,7 @@ QString RewriteSameDay(QString s) {
     const int eq = NextSig(t, close), zero = NextSig(t, eq);
     if (commas.size() != 2 || !IsPunct(t, eq, '=') || zero >= t.size() || t[zero].text != "0") continue;
     const QString interval = Join(t, open + 1, commas[0]).trimmed();
-    if (interval.compare("'d'", Qt::CaseInsensitive) != 0) continue;
+    if (interval.compare("'d'", Qt::CaseInsensitive) != 0 && interval.compare("\"d\"", Qt::CaseInsensitive) != 0) continue;
     s = Join(t, 0, i) + "kv_day(" + Join(t, commas[0] + 1, commas[1]).trimmed() + ") = kv_day(" +
         Join(t, commas[1] + 1, close).trimmed() + ")" + Join(t, zero + 1, t.size());
   }
