@@ -25,6 +25,8 @@ QString IconResource(int id);
 // The "frame" kind: a black frame that the owning window draws into (photographs). The painter is called
 // from the frame's own paint event with the frame's rectangle; call update() on the frame to redraw.
 class CStaticFrame : public QFrame {
+  Q_OBJECT
+
  public:
   using Painter = std::function<void(QPainter& painter, const QRect& rect)>;
   explicit CStaticFrame(QWidget* parent);

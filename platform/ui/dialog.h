@@ -35,6 +35,9 @@
 // command IDCANCEL. A command runs the handler mapped to its id (BN_CLICKED); IDOK and IDCANCEL without one
 // run OnOK and OnCancel, which end the dialog (a modeless one is hidden). Override any of them.
 // Controls are Qt widgets: DlgItem<QComboBox>(1103), DlgItem<QSlider>(1104), DlgItem<CStaticFrame>(1067).
+// Photographs are drawn by the frame they appear in: give it a painter once in OnInitDialog,
+//   DlgItem<CStaticFrame>(1067)->SetPainter([this](QPainter& p, const QRect& r) { m_picChild.DrawInRect(&p, r); });
+// and call GetDlgItem(1067)->update() whenever the picture changes.
 #include <QDialog>
 #include <optional>
 

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -383,4 +384,36 @@ TEST(Dialog, ATimerKilledOrRestartedFromItsOwnTickIsSafe) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.ticks >= 3; }, 5000));
   QTest::qWait(40);
   EXPECT_EQ(dlg.ticks, 3);
+}
+
+TEST(Dialog, AFrameIsDrawnByItsWindowsPainter) {
+  CountingDialog dlg(Sample());
+  ASSERT_TRUE(dlg.Create());
+  auto* frame = dlg.DlgItem<CStaticFrame>(1067);
+  ASSERT_TRUE(frame);
+  frame->SetPainter([](QPainter& p, const QRect& r) { p.fillRect(r.adjusted(1, 1, -1, -1), Qt::red); });
+  dlg.ShowWindow(SW_SHOW);
+  const QImage shot = frame->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(Qt::red));
+  EXPECT_EQ(shot.pixelColor(0, 0), QColor(Qt::black));  // the black frame around it
+}
+
+TEST(Dialog, WindowStylesOfTheTemplate) {
+  const struct {
+    const char* style;
+    bool visibleAtCreate, frameless, minimizeBox;
+  } cases[] = {
+      {"caption sysmenu", false, false, false},
+      {"caption sysmenu minimizebox visible", true, false, true},
+      {"sysmenu modalframe", false, true, false},
+  };
+  for (const auto& c : cases) {
+    auto t = ParseDialogTemplate(QStringLiteral("dialog 5 \"t\" 80 40\nstyle %1\n").arg(c.style));
+    ASSERT_TRUE(t);
+    CDialog dlg(*t);
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_EQ(dlg.isVisible(), c.visibleAtCreate) << c.style;
+    EXPECT_EQ(bool(dlg.windowFlags() & Qt::FramelessWindowHint), c.frameless) << c.style;
+    EXPECT_EQ(bool(dlg.windowFlags() & Qt::WindowMinimizeButtonHint), c.minimizeBox) << c.style;
+  }
 }
