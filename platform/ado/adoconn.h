@@ -30,8 +30,10 @@
 //
 // Every connection: WAL, synchronous=NORMAL, a busy time-out, BEGIN IMMEDIATE around each writing statement and
 // each Update(), and the Access SQL of platform/ado/adosql.h. Results are read wholly into memory: a recordset
-// stays readable whatever runs on the connection after it. A connection never creates a missing database file:
-// CreateDatabaseFile does, from a schema.
+// stays readable whatever runs on the connection after it. ADOConn::OpenQuery reads every row before it returns
+// (under m_lock); AdoConnection::OpenRecordset checks the statement at once and reads the rows when they are
+// first asked for, so adding a row through "select * from T" reads nothing. A recordset is used by one thread.
+// A connection never creates a missing database file: CreateDatabaseFile does, from a schema.
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
