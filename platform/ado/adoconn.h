@@ -171,7 +171,7 @@ class ADOConn {
   void OpenConnectionLocked(QStringList& boxes);
 
   std::unique_ptr<AdoConnection> m_pConnection;  // empty until created, and when creating it failed
-  AdoRecordsetPtr m_pRecordset;                   // the one the last query opened
+  AdoRecordsetPtr m_pRecordset;                  // the one the last query opened
 };
 
 namespace platform::ado {

@@ -1,5 +1,6 @@
 // AdoValue, AdoRecordset and AdoConnection: one SQLite connection and the recordsets read through it.
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <unistd.h>
 
 #include "platform/ado/adoconn.h"
 #include "platform/ado/adosql.h"
@@ -56,8 +56,10 @@ bool Bind(sqlite3_stmt* stmt, int index, const AdoValue& value) {
 
 AdoValue ColumnValue(sqlite3_stmt* stmt, int i) {
   switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER: return AdoValue(qint64(sqlite3_column_int64(stmt, i)));
-    case SQLITE_FLOAT: return AdoValue(sqlite3_column_double(stmt, i));
+    case SQLITE_INTEGER:
+      return AdoValue(qint64(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+      return AdoValue(sqlite3_column_double(stmt, i));
     case SQLITE_TEXT:
       return AdoValue(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
                                         sqlite3_column_bytes(stmt, i)));
@@ -65,7 +67,8 @@ AdoValue ColumnValue(sqlite3_stmt* stmt, int i) {
       const void* data = sqlite3_column_blob(stmt, i);
       return AdoValue(QByteArray(data ? static_cast<const char*>(data) : "", sqlite3_column_bytes(stmt, i)));
     }
-    default: return AdoValue();
+    default:
+      return AdoValue();
   }
 }
 
@@ -198,11 +201,16 @@ using platform::ado::Quoted;
 
 QString AdoValue::toString() const {
   switch (v_.index()) {
-    case 1: return std::get<QString>(v_);
-    case 2: return QString::number(std::get<qint64>(v_));
-    case 3: return QString::number(std::get<double>(v_));
-    case 4: return QString::fromUtf8(std::get<QByteArray>(v_));
-    default: return QString("");
+    case 1:
+      return std::get<QString>(v_);
+    case 2:
+      return QString::number(std::get<qint64>(v_));
+    case 3:
+      return QString::number(std::get<double>(v_));
+    case 4:
+      return QString::fromUtf8(std::get<QByteArray>(v_));
+    default:
+      return QString("");
   }
 }
 
@@ -361,8 +369,9 @@ bool AdoRecordset::Update() {
   }
   QString sql;
   if (edit_ == Edit::New)
-    sql = names.isEmpty() ? QString("INSERT INTO %1 DEFAULT VALUES").arg(Quoted(table_))
-                          : QString("INSERT INTO %1 (%2) VALUES (%3)").arg(Quoted(table_), names.join(", "), marks.join(", "));
+    sql = names.isEmpty()
+              ? QString("INSERT INTO %1 DEFAULT VALUES").arg(Quoted(table_))
+              : QString("INSERT INTO %1 (%2) VALUES (%3)").arg(Quoted(table_), names.join(", "), marks.join(", "));
   else {
     sql = QString("UPDATE %1 SET %2 WHERE rowid = ?").arg(Quoted(table_), marks.join(", "));
     values << AdoValue(rowids_[pos_]);
@@ -396,7 +405,8 @@ bool AdoRecordset::Update() {
     for (int i = 0; i < sqlite3_column_count(reread.stmt); ++i) {
       const QString name = QString::fromUtf8(sqlite3_column_name(reread.stmt, i));
       for (int c = 0; c < columns_.size(); ++c)
-        if (columns_[c].compare(name, Qt::CaseInsensitive) == 0) rows_[pos_][c] = platform::ado::ColumnValue(reread.stmt, i);
+        if (columns_[c].compare(name, Qt::CaseInsensitive) == 0)
+          rows_[pos_][c] = platform::ado::ColumnValue(reread.stmt, i);
     }
   }
   return true;

@@ -73,10 +73,12 @@ void KvDay(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 void DateDiff(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const char* interval = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-  if (!interval || qstricmp(interval, "d") != 0) return sqlite3_result_error(ctx, "DateDiff: only interval 'd' is known", -1);
+  if (!interval || qstricmp(interval, "d") != 0)
+    return sqlite3_result_error(ctx, "DateDiff: only interval 'd' is known", -1);
   auto a = ArgTime(argv[1]), b = ArgTime(argv[2]);
   if (!a || !b) return sqlite3_result_null(ctx);
-  sqlite3_result_int64(ctx, QDate(b->year, b->month, b->day).toJulianDay() - QDate(a->year, a->month, a->day).toJulianDay());
+  sqlite3_result_int64(ctx,
+                       QDate(b->year, b->month, b->day).toJulianDay() - QDate(a->year, a->month, a->day).toJulianDay());
 }
 
 // ---- statement tokens ----
@@ -147,7 +149,8 @@ QString Join(const Tokens& t, int from, int to) {  // [from, to)
 }
 
 bool Is(const Tokens& t, int i, const char* word) {
-  return i >= 0 && i < t.size() && t[i].kind == Kind::Word && t[i].text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+  return i >= 0 && i < t.size() && t[i].kind == Kind::Word &&
+         t[i].text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
 bool IsPunct(const Tokens& t, int i, char c) {
   return i >= 0 && i < t.size() && t[i].kind == Kind::Punct && t[i].text == QChar(c);
@@ -179,8 +182,8 @@ int MatchBackward(const Tokens& t, int close) {
   return 0;
 }
 bool IsKeyword(const Token& tok) {
-  static const QSet<QString> words = {"AND", "OR", "NOT", "WHERE", "ON", "SELECT", "HAVING", "WHEN", "THEN",
-                                      "ELSE", "CASE", "IN", "BY", "AS", "FROM", "JOIN", "BETWEEN", "IS", "LIKE"};
+  static const QSet<QString> words = {"AND",  "OR", "NOT", "WHERE", "ON",   "SELECT", "HAVING",  "WHEN", "THEN", "ELSE",
+                                      "CASE", "IN", "BY",  "AS",    "FROM", "JOIN",   "BETWEEN", "IS",   "LIKE"};
   return tok.kind == Kind::Word && words.contains(tok.text.toUpper());
 }
 bool IsNameToken(const Tokens& t, int i) {
@@ -245,7 +248,8 @@ QString RewriteSelectInto(const QString& s) {
     if (Is(t, i, "INTO")) {
       const int name = NextSig(t, i);
       if (!IsNameToken(t, name)) return s;
-      return "CREATE TABLE " + t[name].text + " AS " + Join(t, 0, i).trimmed() + " " + Join(t, name + 1, t.size()).trimmed();
+      return "CREATE TABLE " + t[name].text + " AS " + Join(t, 0, i).trimmed() + " " +
+             Join(t, name + 1, t.size()).trimmed();
     }
   }
   return s;
@@ -270,7 +274,8 @@ QString RewriteSameDay(QString s) {
     const int eq = NextSig(t, close), zero = NextSig(t, eq);
     if (commas.size() != 2 || !IsPunct(t, eq, '=') || zero >= t.size() || t[zero].text != "0") continue;
     const QString interval = Join(t, open + 1, commas[0]).trimmed();
-    if (interval.compare("'d'", Qt::CaseInsensitive) != 0 && interval.compare("\"d\"", Qt::CaseInsensitive) != 0) continue;
+    if (interval.compare("'d'", Qt::CaseInsensitive) != 0 && interval.compare("\"d\"", Qt::CaseInsensitive) != 0)
+      continue;
     s = Join(t, 0, i) + "kv_day(" + Join(t, commas[0] + 1, commas[1]).trimmed() + ") = kv_day(" +
         Join(t, commas[1] + 1, close).trimmed() + ")" + Join(t, zero + 1, t.size());
   }
@@ -299,8 +304,8 @@ QString RewriteBetween(QString s) {
     const int hiFirst = NextSig(t, andAt);
     if (hiFirst >= t.size()) return s;
     const int hiLast = OperandEnd(t, hiFirst);
-    s = Join(t, 0, first) + "kv_time(" + Join(t, first, last + 1) + ")" + (negated ? " NOT" : "") + " BETWEEN kv_time(" +
-        Join(t, b + 1, andAt).trimmed() + ") AND kv_time(" + Join(t, hiFirst, hiLast + 1) + ")" +
+    s = Join(t, 0, first) + "kv_time(" + Join(t, first, last + 1) + ")" + (negated ? " NOT" : "") +
+        " BETWEEN kv_time(" + Join(t, b + 1, andAt).trimmed() + ") AND kv_time(" + Join(t, hiFirst, hiLast + 1) + ")" +
         Join(t, hiLast + 1, t.size());
   }
 }
@@ -331,13 +336,16 @@ std::optional<TableSelect> AsTableSelect(const QString& statement) {
   }
   const int table = NextSig(t, from), after = NextSig(t, table);
   if (from < 0 || !IsNameToken(t, table)) return std::nullopt;
-  if (after < t.size() && !Is(t, after, "WHERE") && !Is(t, after, "ORDER") && !IsPunct(t, after, ';')) return std::nullopt;
-  return TableSelect{Unquote(t[table].text), Join(t, 0, select + 1) + " rowid AS kv_rowid," + Join(t, select + 1, t.size())};
+  if (after < t.size() && !Is(t, after, "WHERE") && !Is(t, after, "ORDER") && !IsPunct(t, after, ';'))
+    return std::nullopt;
+  return TableSelect{Unquote(t[table].text),
+                     Join(t, 0, select + 1) + " rowid AS kv_rowid," + Join(t, select + 1, t.size())};
 }
 
 bool RegisterFunctions(sqlite3* db) {
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-  return sqlite3_create_function_v2(db, "DateDiff", 3, flags, nullptr, DateDiff, nullptr, nullptr, nullptr) == SQLITE_OK &&
+  return sqlite3_create_function_v2(db, "DateDiff", 3, flags, nullptr, DateDiff, nullptr, nullptr, nullptr) ==
+             SQLITE_OK &&
          sqlite3_create_function_v2(db, "kv_time", 1, flags, nullptr, KvTime, nullptr, nullptr, nullptr) == SQLITE_OK &&
          sqlite3_create_function_v2(db, "kv_day", 1, flags, nullptr, KvDay, nullptr, nullptr, nullptr) == SQLITE_OK;
 }

@@ -52,7 +52,7 @@ TEST_F(AdoConnTest, FailingStatementIsFalseAfterItsBoxAndChangedRowsAreCounted) 
   EXPECT_FALSE(conn->RunSql("insert into NoSuchTable (a) values (?)", {"x"}, &changed));
   EXPECT_EQ(changed, 0);
   EXPECT_EQ(boxes.texts().size(), 1);
-  EXPECT_FALSE(conn->RunSql("select * from Grade; delete from Grade"));  // one statement at a time
+  EXPECT_FALSE(conn->RunSql("select * from Grade; delete from Grade"));        // one statement at a time
   EXPECT_FALSE(conn->RunSql("insert into Grade (gradecode) values (?)", {}));  // a mark without its value
   EXPECT_EQ(boxes.texts().size(), 3);
   boxes.clear();
@@ -64,7 +64,8 @@ TEST_F(AdoConnTest, FailingStatementIsFalseAfterItsBoxAndChangedRowsAreCounted) 
 }
 
 TEST_F(AdoConnTest, FirstRecordsetStaysReadableAfterTheNextQuery) {
-  for (const char* code : {"01", "02", "03"}) ASSERT_TRUE(conn->RunSql("insert into Grade (gradecode) values (?)", {code}));
+  for (const char* code : {"01", "02", "03"})
+    ASSERT_TRUE(conn->RunSql("insert into Grade (gradecode) values (?)", {code}));
   auto first = conn->OpenQuery("select gradecode from Grade order by gradecode");
   auto second = conn->OpenQuery("select count(*) as n from Grade");
   conn->RunSql("delete from Grade");
@@ -185,13 +186,16 @@ TEST_F(AdoConnTest, ScratchTablesUnionSubqueriesAndBracketedNames) {
   ASSERT_TRUE(conn->RunSql("insert into [wp_user] (id, tel) values ('7', ?)", {"13800000000"}));
   EXPECT_EQ(One(conn->OpenQuery("select id from [wp_user] where tel = ?", {"13800000000"})), "7");
   ASSERT_TRUE(conn->RunSql("insert into Grade (gradecode, GradeName) values ('01', '小班'), ('02', '中班')"));
-  ASSERT_TRUE(conn->RunSql("insert into Class (Classcode, ClassName, Gradecode) values ('0101', 'A', '01'), ('0201', 'A', '02')"));
-  EXPECT_EQ(One(conn->OpenQuery("select count(*) from class where Gradecode in (select gradecode from Grade where GradeName = ?)",
-                                {"中班"})),
-            "1");
+  ASSERT_TRUE(conn->RunSql(
+      "insert into Class (Classcode, ClassName, Gradecode) values ('0101', 'A', '01'), ('0201', 'A', '02')"));
+  EXPECT_EQ(
+      One(conn->OpenQuery(
+          "select count(*) from class where Gradecode in (select gradecode from Grade where GradeName = ?)", {"中班"})),
+      "1");
   auto u = conn->OpenQuery("select GradeCode as c from EduCode union select ClassName from Class");
   EXPECT_EQ(u->GetRecordCount(), 3);  // "01", "02", "A"
-  auto g = conn->OpenQuery("select GradeCode, count(ClassCode) as n from EduCode group by GradeCode order by GradeCode");
+  auto g =
+      conn->OpenQuery("select GradeCode, count(ClassCode) as n from EduCode group by GradeCode order by GradeCode");
   EXPECT_EQ(g->GetCollect("n").toString(), "2");
   EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("; ").toStdString();
 }
@@ -221,7 +225,8 @@ TEST_F(AdoConnTest, UiThreadAndWorkerWriteOnSharedAndPrivateConnectionsWithoutLo
   EXPECT_EQ(ui, QString());
   EXPECT_EQ(worker.get(), QString());
   for (const char* who : {"worker-shared", "worker-own", "ui-shared", "ui-own"})
-    EXPECT_EQ(One(conn->OpenQuery("select count(*) from Tab_HistoryInfo where UserID = ?", {who})), QString::number(kRows))
+    EXPECT_EQ(One(conn->OpenQuery("select count(*) from Tab_HistoryInfo where UserID = ?", {who})),
+              QString::number(kRows))
         << who;
   EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("; ").toStdString();
 }
@@ -230,9 +235,21 @@ TEST_F(AdoTest, SchemaMakesEveryTableWithItsCodeRowsAndIsNeverWrittenOverAnExist
   MakeDatabase();
   AdoConnection db;
   ASSERT_TRUE(db.Open(ADOConn::ConnectionString()));
-  const char* tables[] = {"Grade", "Class", "EduCode", "Tab_StudentInfo", "Tab_FamilyInfo", "Tab_TeacherInfo",
-                          "Tab_ElecLabelInfo", "Tab_TCherCardInfo", "Tab_StopCardInfo", "Tab_CardTypeInfo",
-                          "Tab_CardStatusInfo", "Tab_HistoryInfo", "Operator", "wp_user", "wp_nursery"};
+  const char* tables[] = {"Grade",
+                          "Class",
+                          "EduCode",
+                          "Tab_StudentInfo",
+                          "Tab_FamilyInfo",
+                          "Tab_TeacherInfo",
+                          "Tab_ElecLabelInfo",
+                          "Tab_TCherCardInfo",
+                          "Tab_StopCardInfo",
+                          "Tab_CardTypeInfo",
+                          "Tab_CardStatusInfo",
+                          "Tab_HistoryInfo",
+                          "Operator",
+                          "wp_user",
+                          "wp_nursery"};
   for (const char* t : tables) EXPECT_TRUE(db.OpenRecordset(QString("select * from %1").arg(t))->IsOpen()) << t;
   auto types = db.OpenRecordset("select CardTypeCode || '=' || CardTypeName from Tab_CardTypeInfo order by 1");
   QStringList rows;

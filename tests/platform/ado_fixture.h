@@ -20,7 +20,9 @@ class AdoTest : public ::testing::Test {
     ASSERT_TRUE(platform::ado::CreateDatabaseFile(dir.file("nersery.mdb"), Schema(), &error)) << error.toStdString();
   }
   // The text of the only column of the only row.
-  static QString One(const AdoRecordsetPtr& rs) { return rs->IsEOF() ? QString("<none>") : rs->GetCollect(0).toString(); }
+  static QString One(const AdoRecordsetPtr& rs) {
+    return rs->IsEOF() ? QString("<none>") : rs->GetCollect(0).toString();
+  }
 
   testsupport::ScratchFolder dir;
   testsupport::BoxRecorder boxes;

@@ -12,7 +12,9 @@ class AdoSql : public AdoTest {
     MakeDatabase();
     ASSERT_TRUE(conn.Open(ADOConn::ConnectionString())) << conn.ErrorText().toStdString();
   }
-  QString Eval(const QString& expr, const AdoValues& values) { return One(conn.OpenRecordset("SELECT " + expr, values)); }
+  QString Eval(const QString& expr, const AdoValues& values) {
+    return One(conn.OpenRecordset("SELECT " + expr, values));
+  }
   AdoConnection conn;
 };
 
@@ -22,16 +24,16 @@ struct DiffCase {
 
 TEST_F(AdoSql, DateDiffCountsDayBoundaries) {
   const DiffCase cases[] = {
-      {"2016-3-7 8:5:9", "2016-03-07 08:05:09", "0"},     // unpadded and padded: the same time
+      {"2016-3-7 8:5:9", "2016-03-07 08:05:09", "0"},  // unpadded and padded: the same time
       {"2016-3-7 0:0:0", "2016-3-7 23:59:59", "0"},
-      {"2016-3-6 23:59:59", "2016-3-7 0:0:0", "1"},       // one second, one midnight
+      {"2016-3-6 23:59:59", "2016-3-7 0:0:0", "1"},  // one second, one midnight
       {"2016-3-7 0:0:0", "2016-3-6 23:59:59", "-1"},
-      {"2016-3-31 12:0:0", "2016-4-1 0:0:1", "1"},        // month end
-      {"2016-12-31 23:59:59", "2017-1-1 0:0:0", "1"},     // year end
-      {"2016-2-28", "2016-3-1", "2"},                     // leap year
+      {"2016-3-31 12:0:0", "2016-4-1 0:0:1", "1"},     // month end
+      {"2016-12-31 23:59:59", "2017-1-1 0:0:0", "1"},  // year end
+      {"2016-2-28", "2016-3-1", "2"},                  // leap year
       {"2015-2-28", "2015-3-1", "1"},
       {"2016-3-7", "2016/3/9 1:02", "2"},
-      {"2016-2-30 1:1:1", "2016-3-1", "NULL"},            // no such day
+      {"2016-2-30 1:1:1", "2016-3-1", "NULL"},  // no such day
       {"2016-3-7 24:0:0", "2016-3-7", "NULL"},
       {"2016-3-7x", "2016-3-7", "NULL"},
       {"", "2016-3-7", "NULL"},
@@ -50,14 +52,15 @@ TEST_F(AdoSql, DateDiffCountsDayBoundaries) {
 }
 
 TEST_F(AdoSql, DayAndRangeSelectSwipesOverUnpaddedTimes) {
-  const char* times[] = {"2016-3-6 23:59:59", "2016-3-7 0:0:0",   "2016-03-07 08:05:09", "2016-3-7 23:59:59",
-                         "2016-3-8 0:0:0",    "2016-3-8 0:0:1",   "2016-3-31 23:59:59",  "2016-4-1 0:0:0",
-                         "2016-10-1 8:0:0",   "2016-9-1 8:0:0",   "not a time",          "2016-3-7x"};
+  const char* times[] = {"2016-3-6 23:59:59", "2016-3-7 0:0:0", "2016-03-07 08:05:09", "2016-3-7 23:59:59",
+                         "2016-3-8 0:0:0",    "2016-3-8 0:0:1", "2016-3-31 23:59:59",  "2016-4-1 0:0:0",
+                         "2016-10-1 8:0:0",   "2016-9-1 8:0:0", "not a time",          "2016-3-7x"};
   for (const char* t : times)
     ASSERT_TRUE(conn.Execute("INSERT INTO Tab_HistoryInfo (SwingCardTime, IdCardType) VALUES (?, '2')", {t}));
   auto list = [&](const QString& where, const AdoValues& values) {
     QStringList out;
-    auto rs = conn.OpenRecordset("SELECT SwingCardTime FROM Tab_HistoryInfo WHERE " + where + " ORDER BY SerialNo", values);
+    auto rs =
+        conn.OpenRecordset("SELECT SwingCardTime FROM Tab_HistoryInfo WHERE " + where + " ORDER BY SerialNo", values);
     EXPECT_TRUE(rs->IsOpen()) << rs->ErrorText().toStdString();
     for (; !rs->IsEOF(); rs->MoveNext()) out << rs->GetCollect("SwingCardTime").toString();
     return out;
@@ -77,8 +80,8 @@ TEST_F(AdoSql, DayAndRangeSelectSwipesOverUnpaddedTimes) {
 }
 
 TEST_F(AdoSql, DayLookUpUsesTheDayIndex) {
-  auto rs = conn.OpenRecordset("EXPLAIN QUERY PLAN SELECT * FROM Tab_HistoryInfo WHERE DateDiff('d', SwingCardTime, ?) = 0",
-                               {"2016-3-7"});
+  auto rs = conn.OpenRecordset(
+      "EXPLAIN QUERY PLAN SELECT * FROM Tab_HistoryInfo WHERE DateDiff('d', SwingCardTime, ?) = 0", {"2016-3-7"});
   QString plan;
   for (; !rs->IsEOF(); rs->MoveNext()) plan += rs->GetCollect("detail").toString();
   EXPECT_TRUE(plan.contains("Tab_HistoryInfo_Day")) << plan.toStdString();
