@@ -90,7 +90,7 @@ class AdoRecordset {
   long GetRecordCount();
   int GetFieldCount();
   QString GetFieldName(int index);
-  AdoValue GetCollect(const QString& column);
+  AdoValue GetCollect(const QString& column);  // "Table.Column" finds "Column"; no such column gives NULL
   AdoValue GetCollect(int index);
   long GetActualSize(const QString& column) { return GetCollect(column).ActualSize(); }
   QByteArray GetChunk(const QString& column) { return GetCollect(column).toBytes(); }

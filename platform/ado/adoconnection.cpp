@@ -306,6 +306,8 @@ int AdoRecordset::ColumnIndex(const QString& column) {
   if (!Load()) return -1;
   for (int i = 0; i < columns_.size(); ++i)
     if (columns_[i].compare(column, Qt::CaseInsensitive) == 0) return i;
+  // A result names its columns without their table: "Tab_TeacherInfo.wkNo" is the column "wkNo".
+  if (const int dot = column.lastIndexOf('.'); dot >= 0) return ColumnIndex(column.mid(dot + 1));
   platform::Diag(2, QStringLiteral("no column \"%1\" in the result of: %2").arg(column, statement_));
   return -1;
 }

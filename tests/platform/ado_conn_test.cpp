@@ -132,6 +132,8 @@ TEST_F(AdoConnTest, NullAndEmptyTextStayApartAndBytesRoundTrip) {
   ASSERT_FALSE(back->IsEOF());
   EXPECT_FALSE(back->GetCollect("fName").IsNull());
   EXPECT_EQ(back->GetCollect("fName").toString(), "");
+  EXPECT_EQ(back->GetCollect("Tab_FamilyInfo.FamilyNo").toString(), "2016030700001");
+  EXPECT_TRUE(back->GetCollect("NoSuchColumn").IsNull());
   EXPECT_TRUE(back->GetCollect("fSex").IsNull());
   EXPECT_TRUE(back->GetCollect("Remark").IsNull());  // never written
   EXPECT_EQ(back->GetCollect("fIdCard").toString(), "5");
