@@ -7,8 +7,9 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
-#include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <numeric>
 #include <optional>
@@ -23,24 +24,19 @@ constexpr int kDrawnChars = 511;    // longest cell text drawn
 constexpr int kRowMapChars = 1023;  // longest cell text put into a row map
 constexpr int kMenuDelete = 32779, kMenuModify = 32778;
 
-// The leading decimal number of `text` as the C function atof reads it (white space, sign, digits, point,
-// exponent, "inf"), else 0. Only ASCII characters can be part of a number in the ANSI code page too, so the
-// text is read directly. "nan" counts as 0, so that numbers always order.
+// The leading number of `text` as the C function atof reads it in the "C" locale (white space, sign, digits,
+// point, exponent, "inf", hexadecimal), else 0. Only ASCII characters can be part of a number in the ANSI code
+// page too (every other character starts with a byte above 0x80), so the text is read directly. "nan" counts
+// as 0, so that numbers always order.
 double LeadingNumber(const QString& text) {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
   std::string ascii;
-  ascii.reserve(std::min<qsizetype>(text.size(), 64));
-  for (QChar c : text) {
-    if (c.unicode() >= 0x80 || ascii.size() >= 400) break;
-    ascii.push_back(char(c.unicode()));
+  for (QChar ch : text) {
+    if (ch.unicode() == 0 || ch.unicode() >= 0x80) break;
+    ascii.push_back(char(ch.unicode()));
   }
-  const char* p = ascii.data();
-  const char* end = p + ascii.size();
-  while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  double value = 0;
-  if (std::from_chars(p, end, value, std::chars_format::general).ec != std::errc() || std::isnan(value)) return 0;
-  return negative ? -value : value;
+  const double value = strtod_l(ascii.c_str(), nullptr, c);
+  return std::isnan(value) ? 0 : value;
 }
 
 bool IsNumericColumn(int column) { return column == 0 || column == 4; }

@@ -94,6 +94,17 @@ TEST(ListCtrl, ColumnZeroSortsByNumber) {
   EXPECT_EQ(s.Data(), (std::vector<quintptr>{103, 101, 100, 102}));
 }
 
+TEST(ListCtrl, ColumnFourReadsNumbersAsAtofDoes) {
+  ShownList s({"序号", "a", "b", "c", "数"}, {{"", "", "", "", "0x10"},
+                                              {"", "", "", "", "1e999"},
+                                              {"", "", "", "", "nan"},
+                                              {"", "", "", "", "-inf"},
+                                              {"", "", "", "", "15"},
+                                              {"", "", "", "", "１２"}});  // full-width digits are no number
+  s.list.SortByColumn(4);
+  EXPECT_EQ(s.Data(), (std::vector<quintptr>{103, 102, 105, 104, 100, 101}));
+}
+
 TEST(ListCtrl, SortedInsertionPlacesRowsByColumnZeroText) {
   CListCtrlCl list;
   list.AddColumn(0, "序号", 80);
