@@ -1,0 +1,278 @@
+#include "platform/speech/voice.h"
+
+#include <espeak-ng/speak_lib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+
+#include "platform/codepage.h"
+#include "platform/diag.h"
+
+namespace platform {
+namespace {
+
+std::atomic<SpeechOutput> g_output{SpeechOutput::Playback};
+std::atomic_bool g_voiceExists{false};
+
+constexpr int kNormalWordsPerMinute = 175;
+constexpr int kSlowestWordsPerMinute = 80;
+constexpr int kFastestWordsPerMinute = 450;
+constexpr size_t kMaxQueuedTexts = 64;  // announcements come seconds apart; more waiting means a stuck device
+constexpr auto kPlaybackPoll = std::chrono::milliseconds(20);
+
+bool IsMandarin(const QString& id) { return id == "cmn" || id.endsWith("/cmn"); }
+
+}  // namespace
+
+void SetSpeechOutputForTests(SpeechOutput output) { g_output = output; }
+
+int EngineWordsPerMinute(int rate) {
+  // Each step changes the speed by the same factor, as the -10..10 scale means, and the ends reach the
+  // engine's slowest and fastest rates.
+  const int r = std::clamp(rate, -10, 10);
+  const double end = r < 0 ? kSlowestWordsPerMinute : kFastestWordsPerMinute;
+  return static_cast<int>(
+      std::lround(kNormalWordsPerMinute * std::pow(end / kNormalWordsPerMinute, std::abs(r) / 10.0)));
+}
+
+int EngineAmplitude(int volume) { return std::clamp(volume, 0, 100); }
+
+QString CutSpokenText(const QString& text) {
+  if (ToAnsi(text).size() <= static_cast<size_t>(kMaxSpokenAnsiBytes)) return text;
+  size_t bytes = 0;
+  qsizetype end = 0;
+  while (end < text.size()) {
+    const qsizetype units =
+        text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate() ? 2 : 1;
+    const size_t n = ToAnsi(text.mid(end, units)).size();
+    if (bytes + n > static_cast<size_t>(kMaxSpokenAnsiBytes)) break;
+    bytes += n;
+    end += units;
+  }
+  return text.left(end);
+}
+
+std::unique_ptr<SpeechVoice> SpeechVoice::Create() {
+  if (g_voiceExists.exchange(true)) {
+    Diag(1, QStringLiteral("a second speech voice was refused: the engine serves one voice at a time"));
+    return nullptr;
+  }
+  std::unique_ptr<SpeechVoice> voice(new SpeechVoice(g_output.load()));
+  voice->thread_ = std::thread(&SpeechVoice::Run, voice.get());
+  std::unique_lock lock(voice->mutex_);
+  voice->changed_.wait(lock, [&] { return voice->started_; });
+  if (!voice->engineOk_) {
+    lock.unlock();
+    return nullptr;  // the destructor joins the thread, which has ended already
+  }
+  return voice;
+}
+
+SpeechVoice::SpeechVoice(SpeechOutput output) : output_(output) {}
+
+SpeechVoice::~SpeechVoice() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    queue_.clear();
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  g_voiceExists = false;
+}
+
+// The engine cannot be started a second time in one process (its stop then hangs), so the first voice starts
+// it with that voice's output, and it is never stopped: later voices use it as it is, one after another.
+namespace {
+struct Engine {
+  std::mutex mutex;
+  bool tried = false;
+  int sampleRate = 0;
+  SpeechOutput output = SpeechOutput::Playback;
+};
+Engine& TheEngine() {
+  static Engine engine;
+  return engine;
+}
+}  // namespace
+
+void SpeechVoice::Run() {
+  Engine& engine = TheEngine();
+  std::unique_lock engineLock(engine.mutex);
+  if (!engine.tried) {
+    engine.tried = true;
+    engine.output = output_;
+    // Retrieval synthesises on the calling thread and hands the samples to the callback; playback goes to the
+    // engine's own audio thread, which drops the audio quietly when the machine has no sound device.
+    engine.sampleRate = espeak_Initialize(
+        output_ == SpeechOutput::Retrieval ? AUDIO_OUTPUT_SYNCHRONOUS : AUDIO_OUTPUT_PLAYBACK, 0, nullptr, 0);
+  } else if (engine.output != output_) {
+    Diag(1, QStringLiteral("the speech engine keeps the output it was started with"));
+  }
+  const int sampleRate = engine.sampleRate;
+  output_ = engine.output;
+  engineLock.unlock();
+  const bool retrieval = output_ == SpeechOutput::Retrieval;
+  {
+    std::lock_guard lock(mutex_);
+    started_ = true;
+    engineOk_ = sampleRate > 0;
+    sampleRate_ = sampleRate;
+    if (engineOk_) {
+      for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v && *v; ++v)
+        voices_.append({QString::fromUtf8((*v)->identifier), QString::fromUtf8((*v)->name)});
+      const auto mandarin = std::find_if(voices_.begin(), voices_.end(), [](auto& t) { return IsMandarin(t.id); });
+      defaultVoiceId_ = mandarin != voices_.end() ? mandarin->id : voices_.isEmpty() ? QString() : voices_[0].id;
+    }
+  }
+  changed_.notify_all();
+  if (sampleRate <= 0) {
+    Diag(1, QStringLiteral("the speech engine could not start"));
+    return;
+  }
+  if (retrieval) {
+    // Only one voice exists, and it passes itself as the text's user data.
+    espeak_SetSynthCallback([](short* wav, int count, espeak_EVENT* events) -> int {
+      auto* self = static_cast<SpeechVoice*>(events ? events->user_data : nullptr);
+      if (!self) return 0;
+      std::lock_guard lock(self->mutex_);
+      if (wav && count > 0) {
+        self->speaking_.samples.insert(self->speaking_.samples.end(), wav, wav + count);
+        self->sampleCount_ += count;
+      }
+      return self->stopping_ ? 1 : 0;  // 1 aborts the text
+    });
+  }
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (stopping_) break;
+      job = std::move(queue_.front());
+      queue_.pop_front();
+      busy_ = true;
+    }
+    const bool ok = SpeakOne(job);
+    {
+      std::lock_guard lock(mutex_);
+      busy_ = false;
+      if (ok) last_ = std::move(speaking_);
+      speaking_ = {};
+    }
+    changed_.notify_all();
+    if (!ok) Diag(1, QStringLiteral("the speech engine failed to speak a text"));
+  }
+}
+
+bool SpeechVoice::SpeakOne(const Job& job) {
+  const QByteArray voiceId = job.voiceId.toUtf8();
+  if (espeak_SetVoiceByName(voiceId.constData()) != EE_OK) return false;
+  espeak_SetParameter(espeakRATE, job.wordsPerMinute, 0);
+  espeak_SetParameter(espeakVOLUME, job.amplitude, 0);
+  {
+    std::lock_guard lock(mutex_);
+    speaking_ = {job.text, job.voiceId, job.wordsPerMinute, job.amplitude, sampleRate_, {}};
+  }
+  const QByteArray utf8 = job.text.toUtf8();
+  if (espeak_Synth(utf8.constData(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, this) != EE_OK)
+    return false;
+  if (output_ == SpeechOutput::Playback) {
+    // Wait for the engine's audio thread here, so that texts follow each other and a stop cuts the current one.
+    while (espeak_IsPlaying()) {
+      {
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+          espeak_Cancel();
+          break;
+        }
+      }
+      std::this_thread::sleep_for(kPlaybackPoll);
+    }
+  }
+  return true;
+}
+
+QList<VoiceToken> SpeechVoice::Voices() const {
+  std::lock_guard lock(mutex_);
+  return voices_;
+}
+
+std::optional<VoiceToken> SpeechVoice::TokenFromId(const QString& id) const {
+  std::lock_guard lock(mutex_);
+  for (const VoiceToken& t : voices_)
+    if (t.id == id) return t;
+  return std::nullopt;
+}
+
+void SpeechVoice::SetRate(int rate) {
+  std::lock_guard lock(mutex_);
+  rate_ = std::clamp(rate, -10, 10);
+}
+
+int SpeechVoice::GetRate() const {
+  std::lock_guard lock(mutex_);
+  return rate_;
+}
+
+void SpeechVoice::SetVolume(int volume) {
+  std::lock_guard lock(mutex_);
+  volume_ = std::clamp(volume, 0, 100);
+}
+
+int SpeechVoice::GetVolume() const {
+  std::lock_guard lock(mutex_);
+  return volume_;
+}
+
+bool SpeechVoice::SetVoice(const std::optional<VoiceToken>& token) {
+  std::lock_guard lock(mutex_);
+  if (!token) {
+    voiceId_.clear();
+    return true;
+  }
+  if (std::none_of(voices_.begin(), voices_.end(), [&](const VoiceToken& t) { return t.id == token->id; }))
+    return false;
+  voiceId_ = token->id;
+  return true;
+}
+
+QString SpeechVoice::EffectiveVoiceIdLocked() const { return voiceId_.isEmpty() ? defaultVoiceId_ : voiceId_; }
+
+std::optional<VoiceToken> SpeechVoice::GetVoice() const {
+  std::lock_guard lock(mutex_);
+  const QString id = EffectiveVoiceIdLocked();
+  for (const VoiceToken& t : voices_)
+    if (t.id == id) return t;
+  return std::nullopt;
+}
+
+bool SpeechVoice::Speak(const QString& text) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!engineOk_ || stopping_ || queue_.size() >= kMaxQueuedTexts) return false;
+    if (text.isEmpty()) return true;  // nothing to say is no failure
+    queue_.push_back({text, EffectiveVoiceIdLocked(), EngineWordsPerMinute(rate_), EngineAmplitude(volume_)});
+  }
+  changed_.notify_all();
+  return true;
+}
+
+bool SpeechVoice::WaitUntilDone(int timeoutMs) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return queue_.empty() && !busy_; });
+}
+
+int64_t SpeechVoice::SpokenSampleCount() const {
+  std::lock_guard lock(mutex_);
+  return sampleCount_;
+}
+
+SpokenAudio SpeechVoice::LastSpoken() const {
+  std::lock_guard lock(mutex_);
+  return last_;
+}
+
+}  // namespace platform
