@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, lays out the program folder with simulated devices and starts the station.
+# Installs what is missing, builds, lays out the program folder with simulated devices and starts the station
+# beside a local demo platform (a MariaDB server and a photo server on loopback), whose account it prints.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
@@ -9,4 +10,4 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; t
   echo "No display found: the station runs on Qt's offscreen platform (set DISPLAY to see its windows)."
   export QT_QPA_PLATFORM=offscreen
 fi
-exec ./Kelvanu "$@"
+exec "$top/scripts/demo-platform.sh" "$top/build/bin" ./Kelvanu "$@"
