@@ -1,0 +1,180 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "core/FolderDateHelpers.h"
+#include "core/HttpDownload.h"
+#include "platform/appfolder.h"
+#include "tests/testmain/testsupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(FolderHelper, IsTheProgramFolderWithItsTrailingSlash) {
+  testsupport::ScratchFolder dir;
+  platform::SetAppFolderForTests(dir.path());
+  EXPECT_EQ(GetEscapedAppFolder(), dir.path());
+  EXPECT_TRUE(GetEscapedAppFolder().endsWith('/'));
+  platform::SetAppFolderForTests(QString());
+}
+
+TEST(DateHelper, WritesTheLocalDayPadded) {
+  struct {
+    QDate date;
+    QTime time;
+    const char* expected;
+  } cases[] = {{{2015, 3, 7}, {0, 0, 0}, "2015-03-07"},
+               {{2015, 3, 7}, {23, 59, 59}, "2015-03-07"},
+               {{2024, 12, 31}, {12, 0, 0}, "2024-12-31"},
+               {{987, 1, 2}, {8, 0, 0}, "0987-01-02"}};
+  for (const auto& c : cases) EXPECT_EQ(FormatDateYmd(QDateTime(c.date, c.time)), c.expected) << c.expected;
+}
+
+// A one-shot HTTP server on 127.0.0.1: each connection gets `answer` after the request head, then the connection
+// is closed, or held open without a byte when `answer` is empty (a server that never answers).
+class TinyHttpServer {
+ public:
+  explicit TinyHttpServer(QByteArray answer) : answer_(std::move(answer)) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    EXPECT_EQ(listen(listener_, 4), 0);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~TinyHttpServer() {
+    stop_ = true;
+    thread_.join();
+    close(listener_);
+  }
+  int port() const { return port_; }
+  QByteArray request() const {
+    std::lock_guard lock(mutex_);
+    return request_;
+  }
+
+ private:
+  // Every wait is a short poll, so the server notices the stop within a moment.
+  bool WaitReadable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    while (!stop_)
+      if (poll(&p, 1, 50) > 0) return true;
+    return false;
+  }
+  void Serve() {
+    while (WaitReadable(listener_)) {
+      const int peer = accept(listener_, nullptr, nullptr);
+      if (peer < 0) continue;
+      QByteArray head;
+      char buffer[4096];
+      while (!head.contains("\r\n\r\n") && WaitReadable(peer)) {
+        const ssize_t n = recv(peer, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        head.append(buffer, n);
+      }
+      {
+        std::lock_guard lock(mutex_);
+        request_ = head;
+      }
+      if (answer_.isEmpty()) {
+        while (WaitReadable(peer))
+          if (recv(peer, buffer, sizeof buffer, 0) <= 0) break;  // hold the line until the client gives up
+      } else {
+        send(peer, answer_.constData(), answer_.size(), MSG_NOSIGNAL);
+      }
+      close(peer);
+    }
+  }
+
+  const QByteArray answer_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic_bool stop_{false};
+  mutable std::mutex mutex_;
+  QByteArray request_;
+  std::thread thread_;
+};
+
+const QByteArray kOld = "the photograph that was there before";
+const QByteArray kJpegLike("\xFF\xD8\xFF\x00\x01binary\x00\xFF\xD9", 15);
+
+// Short limits, so that a silent server ends the call within seconds.
+const HttpDownloadLimits kTestLimits{2000ms, 1000ms, 5000ms};
+
+struct DownloadCase {
+  const char* name;
+  QByteArray answer;  // empty: the server never answers
+  bool ok;
+  QByteArray body;  // the file afterwards when ok
+};
+
+class HttpDownload : public ::testing::TestWithParam<DownloadCase> {};
+
+TEST_P(HttpDownload, ReplacesTheFileOnlyAfterAWholeSuccess) {
+  const DownloadCase& c = GetParam();
+  testsupport::ScratchFolder dir;
+  dir.write("pic.jpg", kOld);
+  TinyHttpServer server(c.answer);
+  const QString url = QString("http://127.0.0.1:%1/pic/baby1.jpg").arg(server.port());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(HttpDownloadToFile(url, dir.file("pic.jpg"), kTestLimits), c.ok);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);  // the limits hold; 30 s only catches a hang
+  EXPECT_EQ(dir.read("pic.jpg"), c.ok ? c.body : kOld);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"pic.jpg"});  // no temporary file is left
+  EXPECT_TRUE(server.request().startsWith("GET /pic/baby1.jpg HTTP/1.1\r\n")) << server.request().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HttpDownload,
+    ::testing::Values(
+        DownloadCase{"ok_with_body", "HTTP/1.1 200 OK\r\nContent-Length: 15\r\n\r\n" + kJpegLike, true, kJpegLike},
+        DownloadCase{"ok_empty", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", true, ""},
+        DownloadCase{"ok_chunked",
+                     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n",
+                     true, "hello world"},
+        DownloadCase{"ok_until_close", "HTTP/1.0 200 OK\r\n\r\nto the end", true, "to the end"},
+        DownloadCase{"not_found_page",
+                     "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 23\r\n\r\n"
+                     "<html>not found</html>\n",
+                     false, ""},
+        DownloadCase{"server_error", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n", false, ""},
+        DownloadCase{"redirect_not_followed",
+                     "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/\r\nContent-Length: 0\r\n\r\n", false, ""},
+        DownloadCase{"body_shorter_than_announced", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b", false,
+                     ""},
+        DownloadCase{"never_answers", "", false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HttpDownloadRefused, NoServerOrNoFolderOrNoWebAddressLeavesTheFile) {
+  testsupport::ScratchFolder dir;
+  dir.write("pic.jpg", kOld);
+  int port = 0;
+  {
+    TinyHttpServer gone("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    port = gone.port();
+  }  // closed: the port now refuses
+  EXPECT_FALSE(HttpDownloadToFile(QString("http://127.0.0.1:%1/a.jpg").arg(port), dir.file("pic.jpg"), kTestLimits));
+  EXPECT_FALSE(HttpDownloadToFile("file://" + dir.file("pic.jpg"), dir.file("copy.jpg"), kTestLimits));
+  EXPECT_EQ(dir.read("pic.jpg"), kOld);
+  EXPECT_FALSE(QFile::exists(dir.file("copy.jpg")));
+
+  TinyHttpServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  EXPECT_FALSE(HttpDownloadToFile(QString("http://127.0.0.1:%1/a.jpg").arg(server.port()),
+                                  dir.file("no/such/folder/a.jpg"), kTestLimits));
+}
+
+}  // namespace
