@@ -11,6 +11,7 @@
 #include "platform/ado/adoconn.h"
 #include "platform/codepage.h"
 #include "platform/ui/msgbox.h"
+#include "station/ThreadInfoProc.h"
 
 CTovraneApp theApp;
 
@@ -93,8 +94,12 @@ BOOL CTovraneApp::InitInstance() {
   m_readerStartReq.baud = config::ReaderSpeedFromText(config::Read(config::kBound, m_strIniPath));
   m_readerStartReq.port = config::Read(config::kReaderCom, m_strIniPath);
   m_readerStartReq.action = QStringLiteral("连接");
-  // 12. The device worker that connects the reader with m_readerStartReq (WM_DEVTHREAD_READER, wParam 1)
-  //     arrives with its own work.
+  // 12. A device worker connects the reader quietly (failures are logged) and publishes m_hReader.
+  StartDeviceWorker(WM_DEVTHREAD_READER, kDeviceRequestQuiet, [this](CThreadInfoProc& worker) {
+    worker.m_nReaderPort = m_readerStartReq.port;
+    worker.m_nReaderBaud = m_readerStartReq.baud;
+    worker.m_strReaderAction = m_readerStartReq.action;
+  });
   // 13.
   m_hCtrlDll = platform::LoadProgramLibrary(QString::fromLatin1(kRelayDriverFile));
   SuperLog::Write(1, m_hCtrlDll ? QStringLiteral("加载控制器驱动库成功") : QStringLiteral("加载控制器驱动库失败"));
@@ -105,8 +110,11 @@ BOOL CTovraneApp::InitInstance() {
   m_ctrlStartReq.port = m_nCtrlPort;
   m_ctrlStartReq.zero = 0;
   m_ctrlStartReq.action = QStringLiteral("连接");
-  //     The device worker that opens the controller with m_ctrlStartReq (WM_DEVTHREAD_OPEN_CONTROLLER, wParam 1)
-  //     arrives with its own work.
+  //     A second worker opens the controller's port quietly and publishes the driver's relay entry.
+  StartDeviceWorker(WM_DEVTHREAD_OPEN_CONTROLLER, kDeviceRequestQuiet, [this](CThreadInfoProc& worker) {
+    worker.m_nCtrlPort = m_ctrlStartReq.port;
+    worker.m_strCtrlAction = m_ctrlStartReq.action;
+  });
   // 16. Sockets need no start-up here.
   // 17. The speech voice arrives with the speech work.
   // 18. The splash's 1.5 s and its end arrive with the splash window.
@@ -135,6 +143,9 @@ int LaunchUpdater(const QString& iniPath) {
 
 int CTovraneApp::ExitInstance() {
   try {
+    // No device worker may still be touching the reader, the driver or this object: running ones are awaited
+    // (an import finishes the step it is in).
+    AwaitDeviceWorkers(kThreadJoinBound);
     // 1. No OLE here.
     // 2.
     if (m_hReader != 0) {
@@ -146,8 +157,9 @@ int CTovraneApp::ExitInstance() {
       m_hReader = 0;
     }
     // 3.
-    m_pfnClosePort = platform::GetProc<ClosePortFn>(m_hCtrlDll, "ClosePort");
-    if (!m_pfnClosePort || m_pfnClosePort() != 0) SuperLog::Write(1, QStringLiteral("关闭控制器串口失败."));
+    const ClosePortFn closePort = platform::GetProc<ClosePortFn>(m_hCtrlDll, "ClosePort");
+    m_pfnClosePort = closePort;
+    if (!closePort || closePort() != 0) SuperLog::Write(1, QStringLiteral("关闭控制器串口失败."));
     // 4.
     if (m_hCtrlDll) {
       m_pfnOpenPort = nullptr;

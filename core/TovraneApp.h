@@ -102,14 +102,14 @@ class CTovraneApp {
   std::array<QString, 16> m_strClassNo;
   // Written by device workers, read by the user-interface thread: one atomic store each; 0 / null: none.
   std::atomic<long> m_hReader{0};
-  OpenPortFn m_pfnOpenPort = nullptr;
-  ClosePortFn m_pfnClosePort = nullptr;
+  std::atomic<OpenPortFn> m_pfnOpenPort{nullptr};
+  std::atomic<ClosePortFn> m_pfnClosePort{nullptr};
   SetCoilFn m_pfnSetCoil = nullptr;
   GetCoilFn m_pfnGetCoil = nullptr;
   std::atomic<SetMultCoilFn> m_pfnSetMultCoil{nullptr};
   BitValueOfIntFn m_pfnBitValueOfInt = nullptr;
   platform::LibraryHandle m_hCtrlDll = nullptr;
-  int32_t m_nCtrlAddr = 1;
+  std::atomic<int32_t> m_nCtrlAddr{1};
   int32_t m_nCtrlPort = 1;
   CtrlStartRequest m_ctrlStartReq;
   // The speech voice and its tokens (m_pVoice, m_pVoiceToken, m_pSpeakToken, m_pStartupVoiceToken) arrive with

@@ -1,0 +1,91 @@
+#include "station/CardReading.h"
+
+#include <QByteArray>
+#include <cstring>
+#include <string_view>
+
+#include "devices/cardreader/cardreader.h"
+#include "platform/ado/adoconn.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/ui/msgbox.h"
+
+namespace {
+
+constexpr uint8_t kKeyA = 0;
+constexpr uint8_t kIdentitySector = 6;
+constexpr uint8_t kIdentityBlock = 26;  // block 2 of sector 6
+constexpr int kIdentityMaxBytes = 16;
+constexpr int kKeyHexDigits = 12;
+
+// Turns the key text into key A's six bytes; false when it is not 12 hexadecimal digits.
+bool KeyBytes(const QString& keyHex, uint8_t (&key)[6]) {
+  const QByteArray text = keyHex.toLatin1();
+  if (keyHex.size() != kKeyHexDigits || text.size() != kKeyHexDigits) return false;
+  return a_hex(text.constData(), key, kKeyHexDigits) == 0;
+}
+
+CardReadResult Failed(CardReadStep step) { return {step, CardReadStepText(step), QString()}; }
+
+}  // namespace
+
+QString CardReadStepText(CardReadStep step) {
+  switch (step) {
+    case CardReadStep::Request: return QStringLiteral("寻卡失败!");
+    case CardReadStep::Anticollision: return QStringLiteral("防冲突失败!");
+    case CardReadStep::Select: return QStringLiteral("选卡失败!");
+    case CardReadStep::LoadKey: return QStringLiteral("装载密码失败!");
+    case CardReadStep::Authentication: return QStringLiteral("认证失败!");
+    case CardReadStep::Read: return QStringLiteral("读数据失败!");
+  }
+  return QString();
+}
+
+CardReadResult CardReadSequence(long h, const QString& keyHex) {
+  rf_reset(h, 5);
+  uint16_t cardType = 0;
+  if (rf_request(h, 1, &cardType) != 0) return Failed(CardReadStep::Request);
+  uint32_t serial = 0;
+  if (rf_anticoll(h, 0, &serial) != 0) return Failed(CardReadStep::Anticollision);
+  uint8_t size = 0;
+  if (rf_select(h, serial, &size) != 0) return Failed(CardReadStep::Select);
+  uint8_t key[6] = {};
+  if (!KeyBytes(keyHex, key) || rf_load_key(h, kKeyA, kIdentitySector, key) != 0) return Failed(CardReadStep::LoadKey);
+  if (rf_authentication(h, kKeyA, kIdentitySector) != 0) return Failed(CardReadStep::Authentication);
+  char buffer[33] = {};
+  if (rf_read(h, kIdentityBlock, reinterpret_cast<uint8_t*>(buffer)) != 0) return Failed(CardReadStep::Read);
+  rf_beep(h, 10);
+  return {std::nullopt, QString(), platform::FromAnsi(std::string_view(buffer, strnlen(buffer, kIdentityMaxBytes)))};
+}
+
+std::optional<QString> LookUpOrRegisterCard(ADOConn& db, const QString& identity, const QString& typeCode) {
+  AdoRecordsetPtr rs = db.OpenQuery(QStringLiteral("select * from Tab_ElecLabelInfo where ElecLabel = ?"), {identity});
+  if (!rs->IsOpen()) return std::nullopt;  // the connection has shown the database's error
+  QString number;
+  for (; !rs->IsEOF(); rs->MoveNext()) {
+    const AdoValue value = rs->GetCollect(QStringLiteral("ElecLabelNo"));
+    if (!value.IsNull()) number = value.toString().trimmed();
+  }
+  if (!number.isEmpty()) return number;
+  number = DailyCounter(kCardNumber, typeCode);
+  if (!db.RunSql(QStringLiteral("insert into Tab_ElecLabelInfo (ElecLabel, ElecLabelNo, CardTypeCode, CardStatus) "
+                                "values (?, ?, ?, ?)"),
+                 {identity, number, typeCode, QString::fromLatin1(kCardFree)}))
+    platform::MessageBox(nullptr, QStringLiteral("ID卡数据添加失败."));
+  return number;
+}
+
+QString DailyCounter(const DailyNumber& number, const QString& prefix) {
+  const QString path = config::MainIniPath();
+  int counter = config::Read(number.counter, path);
+  const int storedDay = config::Read(number.day, path);
+  const QDateTime now = platform::Now();  // taken once
+  const QDate date = now.isValid() ? now.date() : QDate();
+  const int day = date.isValid() ? date.day() : 0;
+  const QString dateText = date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")) : QStringLiteral("00000000");
+  if (storedDay != day) counter = 0;
+  ++counter;
+  config::Write(number.counter, counter, path);
+  config::Write(number.day, day, path);
+  return prefix + dateText + QStringLiteral("%1").arg(counter, number.counter.width, 10, QLatin1Char('0'));
+}

@@ -1,0 +1,60 @@
+#pragma once
+// What the station dialogs share about cards: the read of the card on the reader, the lookup and registration
+// of a card, and the daily running numbers. All of it runs on the user-interface thread.
+#include <QString>
+#include <optional>
+
+#include "core/Config.h"
+
+class ADOConn;
+
+// The steps of the read that can fail, in their order (the field reset before them and the beep after them
+// are not tested).
+enum class CardReadStep { Request, Anticollision, Select, LoadKey, Authentication, Read };
+
+struct CardReadResult {
+  std::optional<CardReadStep> failedStep;  // none: the read succeeded
+  QString statusText;                      // the failing step's text ("寻卡失败!" ...); empty after a good read
+  QString identity;  // after a good read: the card's identity; empty for a blank block, which is no card
+  bool ok() const { return !failedStep; }
+};
+
+// "寻卡失败!", "防冲突失败!", "选卡失败!", "装载密码失败!", "认证失败!", "读数据失败!".
+QString CardReadStepText(CardReadStep step);
+
+// Reads the card on the reader `readerHandle` (0: no reader, so the request fails): reset, request,
+// anticollision, select, load key A of sector 6 from `keyHex` (12 hexadecimal digits; callers pass the setting
+// CardKeyA of "Station.ini"), authenticate, read block 26, beep. The identity is the block's bytes up to the
+// first zero byte, at most sixteen, as code page 936 text. A key text that is not 12 hexadecimal digits fails
+// at the load step. The card is not halted: that is the caller's.
+CardReadResult CardReadSequence(long readerHandle, const QString& keyHex);
+
+// Card type codes and states of Tab_ElecLabelInfo.
+inline constexpr char kStaffCardType[] = "01";
+inline constexpr char kParentCardType[] = "02";
+inline constexpr char kCardFree[] = "0";
+inline constexpr char kCardInUse[] = "1";
+inline constexpr char kCardStopped[] = "2";
+
+// The card number of the card `identity` (not empty): the number of its registration row, whatever its type or
+// state; a card not yet registered is registered with a new number of `typeCode` and the state "0". When that
+// insert fails, the database's error and "ID卡数据添加失败." are shown, and the number (used up) is still given.
+// Nothing (after the database's error box) when the lookup itself failed: the caller ends its tick.
+std::optional<QString> LookUpOrRegisterCard(ADOConn& db, const QString& identity, const QString& typeCode);
+
+// One running number of "Quorbel.ini": its counter key (with its zero-padded width) and its day key.
+struct DailyNumber {
+  config::IntKey counter;
+  config::IntKey day;
+};
+inline constexpr DailyNumber kFamilyNumber{config::kFamiNo, config::kFamiDay};            // 13 characters
+inline constexpr DailyNumber kHandoverNumber{config::kConnHisNo, config::kConnHisDay};    // 14
+inline constexpr DailyNumber kStaffCardNumber{config::kTeacherNo, config::kTCherDay};     // 14
+inline constexpr DailyNumber kCardNumber{config::kElecLabelNo, config::kLabelDay};        // 15 with its prefix
+inline constexpr DailyNumber kAttendanceNumber{config::kKQHisNo, config::kKQHisDay};      // 14
+
+// Takes the next number: `prefix` + today's date "%04d%02d%02d" + the counter (zero-padded to the key's width,
+// longer when it outgrows it). The counter restarts when the day of the month differs from the stored day, and
+// only then. The counter and the day are written back before the number is given, so a number once taken stays
+// used; a write that fails is logged by the profile layer and the number is still given.
+QString DailyCounter(const DailyNumber& number, const QString& prefix = QString());
