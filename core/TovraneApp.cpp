@@ -8,6 +8,8 @@
 #include "core/StationSettings.h"
 #include "core/SuperLog.h"
 #include "devices/cardreader/cardreader.h"
+#include "devices/led/ledscreens.h"
+#include "devices/led/ledscreens.h"
 #include "platform/ado/adoconn.h"
 #include "platform/codepage.h"
 #include "platform/ui/msgbox.h"
@@ -48,6 +50,8 @@ void CTovraneApp::SetDefaults() {
   m_hCtrlDll = nullptr;
   m_nCtrlAddr = m_nCtrlPort = 1;
   m_ctrlStartReq = {};
+  m_pVoice.reset();
+  m_pSpeakToken.reset();
   m_nLedCount = 0;
   m_nLookCommandId = 0;
   m_bHiColorToolbarImages = TRUE;
@@ -66,6 +70,8 @@ void CTovraneApp::Create() {
 
 void CTovraneApp::Destroy() {
   if (m_hCtrlDll) platform::FreeLibrary(m_hCtrlDll);  // only after a start-up whose exit routine did not run
+  m_udpServer.Stop();
+  m_tcpServer.Stop();
   SetDefaults();
 }
 
@@ -78,8 +84,10 @@ BOOL CTovraneApp::InitInstance() {
   m_bEnableDbConfig = FALSE;
   m_bEnableModules = TRUE;
   m_bCanDelete = TRUE;
-  // 4-5. The terminal service (port "5678") and the discovery responder (port "9766") arrive with the network
-  //      link's work.
+  // 4. Whether the service listens is not examined: without it no terminal is found and handovers still run.
+  m_tcpServer.StartServer(QStringLiteral("5678"));
+  // 5. The responder starts its thread only when its socket could be bound.
+  m_udpServer.Start(QStringLiteral("9766"));
   // 6.
   m_pMySql = std::make_unique<MySQLConn>();
   // 7. No COM here.
@@ -175,7 +183,10 @@ int CTovraneApp::ExitInstance() {
     // 6. No COM here.
     // 7.
     CloseLedScreens();
-    // 8. The terminal service stops here once the network link is built.
+    // 8. The terminal service and the discovery responder stop, and their threads are joined, before the
+    //    objects they use go with the application object.
+    m_tcpServer.Stop();
+    m_udpServer.Stop();
     //    No thread of ours outlives the exit routine: the update launcher ends by itself, within a bound.
     if (m_updateLauncher) {
       m_updateLauncher->Join(kThreadJoinBound);
@@ -191,6 +202,13 @@ int CTovraneApp::ExitInstance() {
 }
 
 int CTovraneApp::CloseLedScreens() {
-  // The LED screens (m_nLedCount of them, none when it is 0) are closed here once the LED library is built.
+  try {
+    for (int screen = 1; screen <= m_nLedCount; ++screen)
+      if (User_RealtimeDisConnect(screen) != 0) User_CloseScreen(screen);
+  } catch (const std::exception&) {
+    // Memory and file troubles end the loop silently.
+  } catch (...) {
+    platform::MessageBox(nullptr, QStringLiteral("LED屏关闭异常"));
+  }
   return 1;
 }

@@ -11,10 +11,14 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "cloud/TCPSocket.h"
+#include "cloud/UDPSocket.h"
 #include "devices/relay/relay_driver.h"
 #include "platform/dynlib.h"
+#include "platform/speech/voice.h"
 #include "platform/thread_queue.h"
 
 class ADOConn;
@@ -112,12 +116,15 @@ class CTovraneApp {
   std::atomic<int32_t> m_nCtrlAddr{1};
   int32_t m_nCtrlPort = 1;
   CtrlStartRequest m_ctrlStartReq;
-  // The speech voice and its tokens (m_pVoice, m_pVoiceToken, m_pSpeakToken, m_pStartupVoiceToken) arrive with
-  // the speech work.
+  // The one speech voice; none when it could not be created (the station dialogs then do without speech).
+  std::unique_ptr<platform::SpeechVoice> m_pVoice;
+  std::optional<platform::VoiceToken> m_pSpeakToken;  // the voice current at the last announcement
+  // The voice tokens m_pVoiceToken and m_pStartupVoiceToken arrive with the speech work.
   int32_t m_nLedCount = 0;
   int32_t m_nLookCommandId = 0;
   BOOL m_bHiColorToolbarImages = TRUE;
-  // The terminal service (m_tcpServer) and the discovery responder (m_udpServer) arrive with the network link.
+  CTCPSocket m_tcpServer;  // the terminal service: started by start-up, stopped and joined by the exit routine
+  CUDPSocket m_udpServer;  // the discovery responder: the same
 
   // How long the exit routine waits for a thread it started.
   static constexpr std::chrono::milliseconds kThreadJoinBound{5000};

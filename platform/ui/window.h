@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/thread_queue.h"
 #include "platform/ui/dlgtemplate.h"
 #include "platform/ui/msgbox.h"
 
@@ -27,8 +28,8 @@ using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
 
-// Private messages are WM_USER + n; each user defines its own names beside the window that handles them.
-constexpr UINT WM_USER = 0x0400;
+// Private messages are WM_USER + n (thread_queue.h, shared with thread messages); each user defines its own
+// names beside the window that handles them.
 constexpr int IDC_STATIC = -1;
 
 enum ShowCommand : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3, SW_SHOW = 5,
