@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <thread>
 
+#include "platform/diag.h"
 #include "platform/ui/dialog.h"
 #include "tests/testmain/screenshot.h"
 
@@ -416,4 +417,17 @@ TEST(Dialog, WindowStylesOfTheTemplate) {
     EXPECT_EQ(bool(dlg.windowFlags() & Qt::FramelessWindowHint), c.frameless) << c.style;
     EXPECT_EQ(bool(dlg.windowFlags() & Qt::WindowMinimizeButtonHint), c.minimizeBox) << c.style;
   }
+}
+
+TEST(Dialog, AnUnknownControlKindIsReportedAndLeftOut) {
+  QStringList complaints;
+  SetDiagSink([&](int, const QString& text) { complaints << text; });
+  auto t = ParseDialogTemplate("dialog 6 \"\" 80 40\ngizmo 5 \"\" 0 0 10 10\nedit 6 \"\" 0 12 10 10\n");
+  ASSERT_TRUE(t);
+  CDialog dlg(*t);
+  EXPECT_TRUE(dlg.Create());
+  SetDiagSink({});
+  EXPECT_EQ(dlg.GetDlgItem(5), nullptr);
+  EXPECT_NE(dlg.GetDlgItem(6), nullptr);
+  EXPECT_EQ(complaints, QStringList{"unknown control kind \"gizmo\" (id 5)"});
 }
