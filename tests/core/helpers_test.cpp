@@ -22,10 +22,8 @@ using namespace std::chrono_literals;
 
 TEST(FolderHelper, IsTheProgramFolderWithItsTrailingSlash) {
   testsupport::ScratchFolder dir;
-  platform::SetAppFolderForTests(dir.path());
   EXPECT_EQ(GetEscapedAppFolder(), dir.path());
   EXPECT_TRUE(GetEscapedAppFolder().endsWith('/'));
-  platform::SetAppFolderForTests(QString());
 }
 
 TEST(DateHelper, WritesTheLocalDayPadded) {
