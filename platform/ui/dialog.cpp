@@ -69,7 +69,9 @@ bool CDialog::OnCommand(int id) {
 void CDialog::keyPressEvent(QKeyEvent* event) {
   if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return QWidget::keyPressEvent(event);
   switch (event->key()) {
-    case Qt::Key_Escape: OnCommand(IDCANCEL); return;
+    case Qt::Key_Escape:
+      OnCommand(IDCANCEL);
+      return;
     case Qt::Key_Enter:
     case Qt::Key_Return: {
       // A focused push button has taken Enter itself; here the default button, or IDOK, acts.
@@ -82,7 +84,8 @@ void CDialog::keyPressEvent(QKeyEvent* event) {
       OnCommand(IDOK);
       return;
     }
-    default: QWidget::keyPressEvent(event);
+    default:
+      QWidget::keyPressEvent(event);
   }
 }
 

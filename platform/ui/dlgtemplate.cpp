@@ -124,8 +124,6 @@ DialogUnits DialogUnits::ForFont(int points) {
   return DialogUnits{(px * 6 * 2 + 11) / 22, (px * 13 * 2 + 11) / 22};
 }
 
-QRect DialogUnits::rect(const QRect& u) const {
-  return QRect(x(u.x()), y(u.y()), x(u.width()), y(u.height()));
-}
+QRect DialogUnits::rect(const QRect& u) const { return QRect(x(u.x()), y(u.y()), x(u.width()), y(u.height())); }
 
 }  // namespace platform

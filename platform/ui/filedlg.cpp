@@ -42,8 +42,8 @@ QString QtFilterOf(const QString& filter) {
   return out.join(QStringLiteral(";;"));
 }
 
-QString GetSaveFileName(QWidget* owner, const QString& defaultName, const QString& filter,
-                        const QString& defaultExt, const QString& title) {
+QString GetSaveFileName(QWidget* owner, const QString& defaultName, const QString& filter, const QString& defaultExt,
+                        const QString& title) {
   return Ask(FileDialogRequest{owner, true, defaultName, filter, defaultExt, title});
 }
 

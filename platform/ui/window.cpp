@@ -70,13 +70,20 @@ QString CWnd::GetDlgItemText(int id) const {
 
 void CWnd::SetDlgItemText(int id, const QString& text) {
   QWidget* w = GetDlgItem(id);
-  if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
-  else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) e->setPlainText(text);
-  else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
-  else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
-  else if (auto* c = qobject_cast<QComboBox*>(w)) c->setCurrentText(text);
-  else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(text);
-  else if (w) w->setWindowTitle(text);
+  if (auto* e = qobject_cast<QLineEdit*>(w))
+    e->setText(text);
+  else if (auto* e = qobject_cast<QPlainTextEdit*>(w))
+    e->setPlainText(text);
+  else if (auto* b = qobject_cast<QAbstractButton*>(w))
+    b->setText(text);
+  else if (auto* l = qobject_cast<QLabel*>(w))
+    l->setText(text);
+  else if (auto* c = qobject_cast<QComboBox*>(w))
+    c->setCurrentText(text);
+  else if (auto* g = qobject_cast<QGroupBox*>(w))
+    g->setTitle(text);
+  else if (w)
+    w->setWindowTitle(text);
 }
 
 int CWnd::GetDlgItemInt(int id, bool* ok) const { return GetDlgItemText(id).trimmed().toInt(ok); }
@@ -114,12 +121,16 @@ int CWnd::AddString(int id, const QString& text, const QVariant& data) {
   QWidget* w = GetDlgItem(id);
   const bool sorted = w && w->property("kvSorted").toBool();
   if (auto* c = qobject_cast<QComboBox*>(w)) {
-    const int at = sorted ? SortedIndex(c->count(), [c](int i) { return c->itemText(i); }, text) : c->count();
+    const int at = sorted ? SortedIndex(
+                                c->count(), [c](int i) { return c->itemText(i); }, text)
+                          : c->count();
     c->insertItem(at, text, data);
     return at;
   }
   if (auto* l = qobject_cast<QListWidget*>(w)) {
-    const int at = sorted ? SortedIndex(l->count(), [l](int i) { return l->item(i)->text(); }, text) : l->count();
+    const int at = sorted ? SortedIndex(
+                                l->count(), [l](int i) { return l->item(i)->text(); }, text)
+                          : l->count();
     auto* item = new QListWidgetItem(text);
     item->setData(Qt::UserRole, data);
     l->insertItem(at, item);
@@ -138,13 +149,23 @@ QString CWnd::GetWindowText() const { return self_->windowTitle(); }
 
 void CWnd::ShowWindow(int command) {
   switch (command) {
-    case SW_HIDE: self_->hide(); break;
+    case SW_HIDE:
+      self_->hide();
+      break;
     case SW_SHOWNORMAL:
-    case SW_RESTORE: self_->showNormal(); break;
+    case SW_RESTORE:
+      self_->showNormal();
+      break;
     case SW_SHOWMINIMIZED:
-    case SW_MINIMIZE: self_->showMinimized(); break;
-    case SW_SHOWMAXIMIZED: self_->showMaximized(); break;
-    default: self_->show(); break;
+    case SW_MINIMIZE:
+      self_->showMinimized();
+      break;
+    case SW_SHOWMAXIMIZED:
+      self_->showMaximized();
+      break;
+    default:
+      self_->show();
+      break;
   }
 }
 

@@ -32,8 +32,15 @@ using UINT_PTR = std::uintptr_t;
 // names beside the window that handles them.
 constexpr int IDC_STATIC = -1;
 
-enum ShowCommand : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3, SW_SHOW = 5,
-                         SW_MINIMIZE = 6, SW_RESTORE = 9 };
+enum ShowCommand : int {
+  SW_HIDE = 0,
+  SW_SHOWNORMAL = 1,
+  SW_SHOWMINIMIZED = 2,
+  SW_SHOWMAXIMIZED = 3,
+  SW_SHOW = 5,
+  SW_MINIMIZE = 6,
+  SW_RESTORE = 9
+};
 
 // Control notifications, named as the controls send them.
 enum Notification {

@@ -36,9 +36,9 @@ void Figure(QPainter& p, QRectF box, QColor colour) {
   const qreal head = box.width() * 0.36;
   p.drawEllipse(QRectF(box.center().x() - head / 2, box.top(), head, head));
   QPainterPath body;
-  body.addRoundedRect(QRectF(box.left() + box.width() * 0.2, box.top() + head * 1.1, box.width() * 0.6,
-                             box.height() - head * 1.1),
-                      box.width() * 0.2, box.width() * 0.2);
+  body.addRoundedRect(
+      QRectF(box.left() + box.width() * 0.2, box.top() + head * 1.1, box.width() * 0.6, box.height() - head * 1.1),
+      box.width() * 0.2, box.width() * 0.2);
   p.drawPath(body);
 }
 
@@ -111,12 +111,18 @@ int main(int argc, char** argv) {
     const char* path;
     std::function<QImage()> draw;
   } pictures[] = {
-      {"bitmap/314.png", [] { return Banner({441, 53}, "Kelvanu"); }},  // banner of the work dialogs
-      {"bitmap/335.png", Splash},                                        // splash window
-      {"bitmap/341.png", [] { return Banner({319, 60}, "Kelvanu"); }},  // login banner
-      {"bitmap/343.png", Person},                                        // login figure
-      {"icon/128.png", Icon},                                            // program icon
-      {"icon/130.png", Icon},                                            // about box icon
+      {"bitmap/314.png",
+       [] {
+         return Banner({441, 53}, "Kelvanu");
+       }},                         // banner of the work dialogs
+      {"bitmap/335.png", Splash},  // splash window
+      {"bitmap/341.png",
+       [] {
+         return Banner({319, 60}, "Kelvanu");
+       }},                         // login banner
+      {"bitmap/343.png", Person},  // login figure
+      {"icon/128.png", Icon},      // program icon
+      {"icon/130.png", Icon},      // about box icon
   };
   for (const auto& picture : pictures) {
     const QString path = out + '/' + picture.path;

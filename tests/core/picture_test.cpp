@@ -1,4 +1,6 @@
 // Photographs held in memory and drawn stretched.
+#include "core/Picture.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -6,7 +8,6 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
-#include "core/Picture.h"
 #include "tests/testmain/testsupport.h"
 
 namespace {

@@ -141,11 +141,11 @@ TEST(Dialog, EveryControlHasItsIdTextAndPlace) {
     const char* text;
     QRect units;
   } controls[] = {
-      {1103, "QComboBox", "", {44, 12, 100, 60}},   {1104, "QSlider", "", {44, 30, 100, 15}},
-      {1063, "QLineEdit", "起始", {44, 50, 92, 14}}, {1094, "QLineEdit", "", {44, 66, 60, 14}},
+      {1103, "QComboBox", "", {44, 12, 100, 60}},         {1104, "QSlider", "", {44, 30, 100, 15}},
+      {1063, "QLineEdit", "起始", {44, 50, 92, 14}},      {1094, "QLineEdit", "", {44, 66, 60, 14}},
       {1109, "QCheckBox", "记住密码", {150, 14, 40, 10}}, {1011, "QRadioButton", "年级", {150, 30, 32, 10}},
-      {1012, "QRadioButton", "班级", {150, 44, 32, 10}}, {1067, "QFrame", "", {110, 66, 20, 14}},
-      {1061, "QTreeWidget", "", {150, 56, 40, 20}},  {1, "QPushButton", "设置", {60, 98, 40, 14}},
+      {1012, "QRadioButton", "班级", {150, 44, 32, 10}},  {1067, "QFrame", "", {110, 66, 20, 14}},
+      {1061, "QTreeWidget", "", {150, 56, 40, 20}},       {1, "QPushButton", "设置", {60, 98, 40, 14}},
       {2, "QPushButton", "取消", {110, 98, 40, 14}},
   };
   for (const auto& c : controls) {
@@ -291,9 +291,9 @@ TEST(Dialog, KeysButtonsAndCloseBoxEndTheDialogAsWindowsDoes) {
     bool mapCancel;  // a handler mapped to IDCANCEL takes the place of OnCancel
     int result, oks, cancels, closes;
   } cases[] = {
-      {kEscape, false, IDCANCEL, 0, 1, 0},     {kEnter, false, IDOK, 1, 0, 0},
-      {kCloseBox, false, IDCANCEL, 0, 1, 1},   {kCancelButton, false, IDCANCEL, 0, 1, 0},
-      {kOkButton, false, IDOK, 1, 0, 0},       {kEscape, true, 77, 0, 0, 0},
+      {kEscape, false, IDCANCEL, 0, 1, 0},   {kEnter, false, IDOK, 1, 0, 0},
+      {kCloseBox, false, IDCANCEL, 0, 1, 1}, {kCancelButton, false, IDCANCEL, 0, 1, 0},
+      {kOkButton, false, IDOK, 1, 0, 0},     {kEscape, true, 77, 0, 0, 0},
       {kCloseBox, true, 77, 0, 0, 1},
   };
   for (const auto& c : cases) {
@@ -301,11 +301,21 @@ TEST(Dialog, KeysButtonsAndCloseBoxEndTheDialogAsWindowsDoes) {
     if (c.mapCancel) dlg.MapControl(IDCANCEL, BN_CLICKED, [&] { dlg.EndDialog(77); });
     QTimer::singleShot(0, &dlg, [&] {
       switch (c.action) {
-        case kEscape: QTest::keyClick(&dlg, Qt::Key_Escape); break;
-        case kEnter: QTest::keyClick(dlg.GetDlgItem(1063), Qt::Key_Return); break;
-        case kCloseBox: dlg.close(); break;
-        case kCancelButton: QTest::mouseClick(dlg.GetDlgItem(IDCANCEL), Qt::LeftButton); break;
-        case kOkButton: QTest::mouseClick(dlg.GetDlgItem(IDOK), Qt::LeftButton); break;
+        case kEscape:
+          QTest::keyClick(&dlg, Qt::Key_Escape);
+          break;
+        case kEnter:
+          QTest::keyClick(dlg.GetDlgItem(1063), Qt::Key_Return);
+          break;
+        case kCloseBox:
+          dlg.close();
+          break;
+        case kCancelButton:
+          QTest::mouseClick(dlg.GetDlgItem(IDCANCEL), Qt::LeftButton);
+          break;
+        case kOkButton:
+          QTest::mouseClick(dlg.GetDlgItem(IDOK), Qt::LeftButton);
+          break;
       }
     });
     EXPECT_EQ(dlg.DoModal(), c.result) << c.action;

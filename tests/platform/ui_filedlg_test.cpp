@@ -18,8 +18,7 @@ TEST(FileDialog, WindowsFiltersBecomeQtFilters) {
       {"Images (*.png)", "Images (*.png)"},
       {"", ""},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(QtFilterOf(QString::fromUtf8(c.given)).toStdString(), c.qt) << c.given;
+  for (const auto& c : cases) EXPECT_EQ(QtFilterOf(QString::fromUtf8(c.given)).toStdString(), c.qt) << c.given;
 }
 
 TEST(FileDialog, AnInstalledAnswererSeesTheRequestAndGivesThePathOrCancel) {
