@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QHash>
@@ -18,6 +19,7 @@
 #include <QRegularExpressionValidator>
 #include <QSlider>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <mutex>
 
@@ -101,6 +103,10 @@ QWidget* MakeSlider(QWidget* parent, const ControlTemplate& c) {
   auto* slider = new QSlider(c.has("vertical") ? Qt::Vertical : Qt::Horizontal, parent);
   slider->setRange(0, 100);  // the trackbar's standard range
   if (c.has("ticks")) slider->setTickPosition(QSlider::TicksBothSides);
+  if (c.has("tooltips")) {  // the position beside the thumb while it is dragged
+    QObject::connect(slider, &QSlider::sliderMoved, slider,
+                     [slider](int value) { QToolTip::showText(QCursor::pos(), QString::number(value), slider); });
+  }
   return slider;
 }
 

@@ -16,7 +16,7 @@
 // button, defbutton, check, radio, combo (drop-down, editable), droplist (drop-down list), listbox, slider,
 // progress, listview (report list), tree, datetime. Other code may register more (controls.h).
 // Styles for every control: disabled, hidden, group (first of a radio group). By kind: static center right
-// noprefix; edit readonly password multiline number vscroll; combo/droplist/listbox sorted; slider ticks vertical;
+// noprefix; edit readonly password multiline number vscroll; combo/droplist/listbox sorted; slider ticks tooltips vertical;
 // progress smooth. Words a kind does not know are kept, so a registered control can read its own.
 // Dialog styles: caption (a title bar; without it the window has none), sysmenu, minimizebox, modalframe,
 // visible (shown as soon as it is created), center.
