@@ -15,9 +15,10 @@
 // Kinds: static, frame (a black frame that code draws into), picture (bitmap=N or icon=N), group, edit,
 // button, defbutton, check, radio, combo (drop-down, editable), droplist (drop-down list), listbox, slider,
 // progress, listview (report list), tree, datetime. Other code may register more (controls.h).
-// Styles for every control: disabled, hidden, group (first of a radio group). By kind: static center right
-// noprefix; edit readonly password multiline number vscroll; combo/droplist/listbox sorted; slider ticks tooltips vertical;
-// progress smooth. Words a kind does not know are kept, so a registered control can read its own.
+// Styles for every control: disabled, hidden, group (first of a radio group). By kind: static center right;
+// edit readonly password multiline number vscroll; combo/droplist/listbox sorted; slider ticks tooltips
+// vertical; tree linesatroot. Other words (noprefix, smooth, ...) are kept as written, so the template says
+// what the original said and a registered control can read its own.
 // Dialog styles: caption (a title bar; without it the window has none), sysmenu, minimizebox, modalframe,
 // visible (shown as soon as it is created), center.
 #include <QHash>
