@@ -34,15 +34,15 @@ inline constexpr IntKey kElecLabelNo{"SETION4", "ElecLabelNo", 0, 5};
 inline constexpr IntKey kLabelDay{"SETION4", "LabelDay", 0};
 inline constexpr IntKey kKQHisNo{"SETION5", "KQHisNo", 0, 6};
 inline constexpr IntKey kKQHisDay{"SETION5", "KQHisDay", 0};
-inline constexpr IntKey kRate{"SETION7", "RATE", 0};      // -10 to 10
-inline constexpr IntKey kVolume{"SETION8", "VOLUME", 0};  // 0 (silent) to 100
-inline constexpr TextKey kVoice{"SETION9", "VOICE", "0"};  // voice token id; "0" names none: the default voice
-inline constexpr IntKey kIVoice{"SETION10", "IVOICE", 0};  // position in the speech dialog's voice list
+inline constexpr IntKey kRate{"SETION7", "RATE", 0};        // -10 to 10
+inline constexpr IntKey kVolume{"SETION8", "VOLUME", 0};    // 0 (silent) to 100
+inline constexpr TextKey kVoice{"SETION9", "VOICE", "0"};   // voice token id; "0" names none: the default voice
+inline constexpr IntKey kIVoice{"SETION10", "IVOICE", 0};   // position in the speech dialog's voice list
 inline constexpr TextKey kBound{"SETION11", "BOUND", "0"};  // reader speed text, see ReaderSpeedFromText
 inline constexpr IntKey kReaderCom{"SETION12", "COM", 0};   // reader port index 0..3 (COM1..COM4)
 inline constexpr TextKey kUsrName{"SETION15", "UsrName", ""};
 inline constexpr TextKey kPwd{"SETION16", "Pwd", ""};
-inline constexpr TextKey kInfo{"SETION17", "Info", ""};        // never holds a password
+inline constexpr TextKey kInfo{"SETION17", "Info", ""};           // never holds a password
 inline constexpr TextKey kCtrlPort{"SETION18", "CtrlPort", "0"};  // "COM1".."COM4", see CtrlPortFromText
 inline constexpr TextKey kCtrlBid{"SETION19", "CtrlBid", "0"};    // "设备1".."设备4", see CtrlAddrFromText
 inline constexpr TextKey kVer{"SETION20", "Ver", ""};
@@ -73,8 +73,8 @@ struct ReaderSpeed {
   int baud;
 };
 // In the order of speeds, which the leading letters also give alphabetically.
-inline constexpr ReaderSpeed kReaderSpeeds[] = {{"A-9600", 9600},   {"B-14400", 14400}, {"C-19200", 19200},
-                                                {"D-28800", 28800}, {"E-38400", 38400}, {"F-57600", 57600},
+inline constexpr ReaderSpeed kReaderSpeeds[] = {{"A-9600", 9600},    {"B-14400", 14400}, {"C-19200", 19200},
+                                                {"D-28800", 28800},  {"E-38400", 38400}, {"F-57600", 57600},
                                                 {"J-115200", 115200}};
 inline constexpr const char* kCtrlPortTexts[] = {"COM1", "COM2", "COM3", "COM4"};
 inline constexpr const char* kCtrlAddrTexts[] = {"设备1", "设备2", "设备3", "设备4"};

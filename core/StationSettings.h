@@ -24,8 +24,8 @@ inline constexpr config::TextKey kComPorts[4] = {
     {"Devices", "COM1", ""}, {"Devices", "COM2", ""}, {"Devices", "COM3", ""}, {"Devices", "COM4", ""}};
 inline constexpr char kSimulator[] = "simulator";
 inline constexpr config::IntKey kLedScreenCount{"Devices", "LedScreenCount", 0};  // 0: no LED screen is driven
-inline constexpr config::TextKey kCardKeyA{"Devices", "CardKeyA", ""};           // 12 hexadecimal digits
-inline constexpr config::TextKey kLedFolder{"Devices", "LedFolder", "led"};  // relative: in the program folder
+inline constexpr config::TextKey kCardKeyA{"Devices", "CardKeyA", ""};            // 12 hexadecimal digits
+inline constexpr config::TextKey kLedFolder{"Devices", "LedFolder", "led"};       // relative: in the program folder
 
 inline constexpr config::TextKey kUpdateServer{"Update", "Server", ""};
 inline constexpr config::TextKey kUpdatePublicKey{"Update", "PublicKey", ""};

@@ -1,7 +1,5 @@
 // Start-up and exit of the application object, driven in-process against a scratch program folder, and the
 // single-instance start of the real program.
-#include "core/TovraneApp.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,7 +8,8 @@
 #include <QProcess>
 
 #include "core/Config.h"
-#include "devices/cardreader/cardreader.h"
+#include "core/TovraneApp.h"
+#include "devices/led/ledscreens.h"
 #include "platform/ado/adoconn.h"
 #include "platform/codepage.h"
 #include "tests/core/logtest.h"
@@ -25,7 +24,8 @@ void CreateDatabase(const testsupport::ScratchFolder& folder) {
   ASSERT_TRUE(platform::ado::CreateDatabaseFile(folder.file("nersery.mdb"), QString(), &error)) << error.toStdString();
 }
 
-// The application object's life in the process, as main runs it, around one test.
+// The application object's life in the process, as main runs it, around one test. Every message box of the run
+// is answered and recorded, so that none waits for a person.
 class AppRun : public logtest::LogFolder {
  public:
   AppRun() {
@@ -37,20 +37,32 @@ class AppRun : public logtest::LogFolder {
     SuperLog::Stop();
     theApp.Destroy();
   }
+  BOOL init() {
+    const BOOL ok = theApp.InitInstance();
+    startBoxes_ = boxes.texts().size();
+    return ok;
+  }
+  // The boxes shown since start-up ended.
+  QStringList exitBoxes() const { return boxes.texts().mid(startBoxes_); }
   void writeGbk(const QString& name, const QString& text) const {
     write(name, QByteArray::fromStdString(platform::ToAnsi(text)));
   }
-  // The log's lines after the start-up header, without time stamps.
+  // The log's lines, without time stamps.
   QStringList lines() const {
     QStringList out;
     for (const QString& line : log().split("\r\n", Qt::SkipEmptyParts)) out << line.mid(20);
     return out;
   }
+
+  testsupport::BoxRecorder boxes;
+
+ private:
+  qsizetype startBoxes_ = 0;
 };
 
 TEST(TovraneApp, StartWithoutIniFilesUsesDefaults) {
   AppRun run;
-  ASSERT_EQ(theApp.InitInstance(), TRUE);
+  ASSERT_EQ(run.init(), TRUE);
   EXPECT_EQ(theApp.m_strIniPath, run.file("Quorbel.ini"));
   EXPECT_EQ(theApp.m_strCtrlIniPath, run.file("Controler.ini"));
   EXPECT_EQ(theApp.m_readerStartReq.port, 0);
@@ -80,11 +92,12 @@ TEST(TovraneApp, StartWithoutIniFilesUsesDefaults) {
 TEST(TovraneApp, ReadsTheInstalledFiles) {
   AppRun run;
   ASSERT_TRUE(QFile::copy(KV_SOURCE_DIR "/resources/install/Controler.ini", run.file("Controler.ini")));
-  run.writeGbk("Quorbel.ini", "[SETION11]\nBOUND=J-115200\n[SETION12]\nCOM=2\n[SETION18]\nCtrlPort=COM3\n"
-                              "[SETION19]\nCtrlBid=设备4\n");
+  run.writeGbk("Quorbel.ini",
+               "[SETION11]\nBOUND=J-115200\n[SETION12]\nCOM=2\n[SETION18]\nCtrlPort=COM3\n"
+               "[SETION19]\nCtrlBid=设备4\n");
   run.write("Station.ini", "[Platform]\nUser=kg\nPort=3307\n[Devices]\nLedScreenCount=2\n");
   theApp.Create();
-  ASSERT_EQ(theApp.InitInstance(), TRUE);
+  ASSERT_EQ(run.init(), TRUE);
   EXPECT_EQ(theApp.m_strClassNo[0], "0101");
   EXPECT_EQ(theApp.m_strClassNo[1], "0102");
   EXPECT_EQ(theApp.m_strClassNo[2], "0201");
@@ -114,9 +127,15 @@ TEST_P(TextMapping, ExactTextsOnly) {
   const MappingCase& c = GetParam();
   const QString text = QString::fromUtf8(c.text);
   switch (c.form) {
-    case Form::Speed: EXPECT_EQ(config::ReaderSpeedFromText(text), c.expected) << c.text; break;
-    case Form::Port: EXPECT_EQ(config::CtrlPortFromText(text, 1), c.expected) << c.text; break;
-    case Form::Address: EXPECT_EQ(config::CtrlAddrFromText(text, 1), c.expected) << c.text; break;
+    case Form::Speed:
+      EXPECT_EQ(config::ReaderSpeedFromText(text), c.expected) << c.text;
+      break;
+    case Form::Port:
+      EXPECT_EQ(config::CtrlPortFromText(text, 1), c.expected) << c.text;
+      break;
+    case Form::Address:
+      EXPECT_EQ(config::CtrlAddrFromText(text, 1), c.expected) << c.text;
+      break;
   }
 }
 
@@ -136,8 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TovraneApp, ExitWithoutTheDriverStillEnds) {
   AppRun run;
-  testsupport::BoxRecorder boxes;
-  ASSERT_EQ(theApp.InitInstance(), TRUE);
+  ASSERT_EQ(run.init(), TRUE);
   EXPECT_EQ(theApp.ExitInstance(), 0);
   SuperLog::Stop();
   const QStringList lines = run.lines();
@@ -149,14 +167,14 @@ TEST(TovraneApp, ExitWithoutTheDriverStillEnds) {
   EXPECT_GT(started, failed);
   EXPECT_GT(closeFailed, started);
   EXPECT_GT(exited, closeFailed);
-  EXPECT_TRUE(boxes.texts().isEmpty());
+  EXPECT_TRUE(run.exitBoxes().isEmpty()) << run.boxes.texts().join(' ').toStdString();
 }
 
 TEST(TovraneApp, ExitClosesTheDriverPort) {
   AppRun run;
   ASSERT_TRUE(QFile::copy(KV_PROGRAM_DIR "XZXNYN.so", run.file("XZXNYN.so")));
   run.write("Station.ini", "[Devices]\nCOM1=simulator\n");
-  ASSERT_EQ(theApp.InitInstance(), TRUE);
+  ASSERT_EQ(run.init(), TRUE);
   EXPECT_NE(theApp.m_hCtrlDll, nullptr);
   EXPECT_EQ(theApp.ExitInstance(), 0);
   EXPECT_EQ(theApp.m_hCtrlDll, nullptr);
@@ -170,27 +188,44 @@ TEST(TovraneApp, ExitClosesTheDriverPort) {
 TEST(TovraneApp, ExitDisconnectsTheReader) {
   AppRun run;
   run.write("Station.ini", "[Devices]\nCOM1=simulator\n");
-  testsupport::BoxRecorder boxes;
-  ASSERT_EQ(theApp.InitInstance(), TRUE);
-  const long handle = rf_init(0, 9600);  // what the reader's worker does
-  ASSERT_NE(handle, 0);
-  theApp.m_hReader = handle;
+  ASSERT_EQ(run.init(), TRUE);
+  // Start-up's reader worker connects the simulated reader on COM1.
+  ASSERT_TRUE(QTest::qWaitFor([] { return theApp.m_hReader != 0; }, 20000));
   EXPECT_EQ(theApp.ExitInstance(), 0);
-  EXPECT_EQ(boxes.texts(), QStringList{"设备断开连接成功!"});
+  EXPECT_EQ(run.exitBoxes(), QStringList{"设备断开连接成功!"});
   EXPECT_EQ(theApp.m_hReader, 0);
   EXPECT_TRUE(run.waitFor("程序退出成功。"));
 }
 
 TEST(TovraneApp, ExitEndsAtOnceWhenTheReaderDoesNotClose) {
   AppRun run;
-  testsupport::BoxRecorder boxes;
-  ASSERT_EQ(theApp.InitInstance(), TRUE);
+  ASSERT_EQ(run.init(), TRUE);
   theApp.m_hReader = 4711;  // no reader has this handle
   EXPECT_EQ(theApp.ExitInstance(), 0);
-  EXPECT_EQ(boxes.texts(), QStringList{"设备断开连接失败!"});
+  EXPECT_EQ(run.exitBoxes(), QStringList{"设备断开连接失败!"});
   SuperLog::Stop();
   EXPECT_FALSE(run.lines().contains("关闭控制器串口失败."));
   EXPECT_FALSE(run.lines().contains("程序退出成功。"));
+}
+
+TEST(TovraneApp, ExitClosesTheLedScreensItDrives) {
+  for (int count : {0, 2}) {
+    AppRun run;
+    devices::led::ResetForTests();
+    ASSERT_EQ(run.init(), TRUE);
+    theApp.m_nLedCount = count;
+    for (int screen = 1; screen <= count; ++screen)
+      User_RealtimeSendData(screen, 0, 0, 8, 8, QImage(8, 8, QImage::Format_RGB32));
+    const int callsBefore = devices::led::LedCallCount();
+    theApp.ExitInstance();
+    if (count == 0) {
+      EXPECT_EQ(devices::led::LedCallCount(), callsBefore);  // no LED call at all
+    }
+    for (int screen = 1; screen <= count; ++screen) {
+      EXPECT_FALSE(devices::led::Screen(screen).connected) << screen;
+      EXPECT_TRUE(devices::led::Screen(screen).picture.isNull()) << screen;
+    }
+  }
 }
 
 struct UpdaterCase {
@@ -209,7 +244,7 @@ TEST_P(UpdateLauncher, RunsTheNamedProgramDirectly) {
   ASSERT_EQ(chmod(run.file("my updater").toLocal8Bit().constData(), 0755), 0);
   const QString path = c.absolute ? run.file("my updater") : QStringLiteral("my updater");
   run.writeGbk("Quorbel.ini", "[SETION23]\nupdate=" + path + "\n");
-  ASSERT_EQ(theApp.InitInstance(), TRUE);
+  ASSERT_EQ(run.init(), TRUE);
   if (c.runs) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(run.file("ran.txt")); }, 20000));
   }
@@ -220,8 +255,7 @@ TEST_P(UpdateLauncher, RunsTheNamedProgramDirectly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UpdateLauncher,
-                         ::testing::Values(UpdaterCase{"absolute", true, true},
-                                           UpdaterCase{"relative", false, false}),
+                         ::testing::Values(UpdaterCase{"absolute", true, true}, UpdaterCase{"relative", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The real program, copied into a folder of its own, which it then takes for its program folder.
