@@ -1,5 +1,6 @@
 #include "platform/speech/voice.h"
 
+#include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
@@ -14,7 +15,6 @@ namespace platform {
 namespace {
 
 std::atomic<SpeechOutput> g_output{SpeechOutput::Playback};
-std::atomic_bool g_voiceExists{false};
 
 constexpr int kNormalWordsPerMinute = 175;
 constexpr int kSlowestWordsPerMinute = 80;
@@ -54,11 +54,48 @@ QString CutSpokenText(const QString& text) {
   return text.left(end);
 }
 
-std::unique_ptr<SpeechVoice> SpeechVoice::Create() {
-  if (g_voiceExists.exchange(true)) {
-    Diag(1, QStringLiteral("a second speech voice was refused: the engine serves one voice at a time"));
-    return nullptr;
+namespace {
+
+// The engine is process-wide. It cannot be started a second time in one process (its stop then hangs), so the
+// first voice starts it with that voice's output and it is never stopped. Every use of it holds its mutex, so
+// voices (each on its own thread) take turns and never call it at the same time.
+struct Engine {
+  std::mutex mutex;
+  bool tried = false;
+  int sampleRate = 0;  // 0: it could not start
+  SpeechOutput output = SpeechOutput::Playback;
+};
+Engine& TheEngine() {
+  static Engine engine;
+  return engine;
+}
+
+}  // namespace
+
+// Retrieval synthesises on the calling thread and hands the samples to the callback; playback goes to the
+// engine's own audio thread, which drops the audio quietly when the machine has no sound device. A missing or
+// broken engine installation is reported, never an end of the program.
+int SpeechVoice::StartEngine(SpeechOutput output) {
+  espeak_ng_InitializePath(nullptr);
+  espeak_ng_ERROR_CONTEXT context = nullptr;
+  const espeak_ng_STATUS status = espeak_ng_Initialize(&context);
+  espeak_ng_ClearErrorContext(&context);
+  if (status != ENS_OK) return 0;
+  const bool retrieval = output == SpeechOutput::Retrieval;
+  if (espeak_ng_InitializeOutput(retrieval ? ENOUTPUT_MODE_SYNCHRONOUS : ENOUTPUT_MODE_SPEAK_AUDIO, 0, nullptr) !=
+      ENS_OK)
+    return 0;
+  if (retrieval) {
+    // The voice whose text is being synthesised passes itself as the text's user data.
+    espeak_SetSynthCallback([](short* wav, int count, espeak_EVENT* events) -> int {
+      auto* voice = static_cast<SpeechVoice*>(events ? events->user_data : nullptr);
+      return voice && !SpeechVoice::TakeSamples(*voice, wav, count) ? 1 : 0;  // 1 aborts the text
+    });
   }
+  return espeak_ng_GetSampleRate();
+}
+
+std::unique_ptr<SpeechVoice> SpeechVoice::Create() {
   std::unique_ptr<SpeechVoice> voice(new SpeechVoice(g_output.load()));
   voice->thread_ = std::thread(&SpeechVoice::Run, voice.get());
   std::unique_lock lock(voice->mutex_);
@@ -80,46 +117,33 @@ SpeechVoice::~SpeechVoice() {
   }
   changed_.notify_all();
   if (thread_.joinable()) thread_.join();
-  g_voiceExists = false;
 }
 
-// The engine cannot be started a second time in one process (its stop then hangs), so the first voice starts
-// it with that voice's output, and it is never stopped: later voices use it as it is, one after another.
-namespace {
-struct Engine {
-  std::mutex mutex;
-  bool tried = false;
-  int sampleRate = 0;
-  SpeechOutput output = SpeechOutput::Playback;
-};
-Engine& TheEngine() {
-  static Engine engine;
-  return engine;
+bool SpeechVoice::TakeSamples(SpeechVoice& voice, const short* wav, int count) {
+  std::lock_guard lock(voice.mutex_);
+  if (wav && count > 0) {
+    voice.speaking_.samples.insert(voice.speaking_.samples.end(), wav, wav + count);
+    voice.sampleCount_ += count;
+  }
+  return !voice.stopping_;
 }
-}  // namespace
 
 void SpeechVoice::Run() {
   Engine& engine = TheEngine();
-  std::unique_lock engineLock(engine.mutex);
-  if (!engine.tried) {
-    engine.tried = true;
-    engine.output = output_;
-    // Retrieval synthesises on the calling thread and hands the samples to the callback; playback goes to the
-    // engine's own audio thread, which drops the audio quietly when the machine has no sound device.
-    engine.sampleRate = espeak_Initialize(
-        output_ == SpeechOutput::Retrieval ? AUDIO_OUTPUT_SYNCHRONOUS : AUDIO_OUTPUT_PLAYBACK, 0, nullptr, 0);
-  } else if (engine.output != output_) {
-    Diag(1, QStringLiteral("the speech engine keeps the output it was started with"));
-  }
-  const int sampleRate = engine.sampleRate;
-  output_ = engine.output;
-  engineLock.unlock();
-  const bool retrieval = output_ == SpeechOutput::Retrieval;
   {
+    std::lock_guard engineLock(engine.mutex);
+    if (!engine.tried) {
+      engine.tried = true;
+      engine.output = output_;
+      engine.sampleRate = StartEngine(output_);
+    } else if (engine.output != output_) {
+      Diag(1, QStringLiteral("the speech engine keeps the output it was started with"));
+    }
+    output_ = engine.output;
     std::lock_guard lock(mutex_);
     started_ = true;
-    engineOk_ = sampleRate > 0;
-    sampleRate_ = sampleRate;
+    engineOk_ = engine.sampleRate > 0;
+    sampleRate_ = engine.sampleRate;
     if (engineOk_) {
       for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v && *v; ++v)
         voices_.append({QString::fromUtf8((*v)->identifier), QString::fromUtf8((*v)->name)});
@@ -128,22 +152,9 @@ void SpeechVoice::Run() {
     }
   }
   changed_.notify_all();
-  if (sampleRate <= 0) {
+  if (!engineOk_) {
     Diag(1, QStringLiteral("the speech engine could not start"));
     return;
-  }
-  if (retrieval) {
-    // Only one voice exists, and it passes itself as the text's user data.
-    espeak_SetSynthCallback([](short* wav, int count, espeak_EVENT* events) -> int {
-      auto* self = static_cast<SpeechVoice*>(events ? events->user_data : nullptr);
-      if (!self) return 0;
-      std::lock_guard lock(self->mutex_);
-      if (wav && count > 0) {
-        self->speaking_.samples.insert(self->speaking_.samples.end(), wav, wav + count);
-        self->sampleCount_ += count;
-      }
-      return self->stopping_ ? 1 : 0;  // 1 aborts the text
-    });
   }
   for (;;) {
     Job job;
@@ -168,14 +179,16 @@ void SpeechVoice::Run() {
 }
 
 bool SpeechVoice::SpeakOne(const Job& job) {
+  std::lock_guard engineLock(TheEngine().mutex);
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return true;  // stopped while another voice was speaking
+    speaking_ = {job.text, job.voiceId, job.wordsPerMinute, job.amplitude, sampleRate_, {}};
+  }
   const QByteArray voiceId = job.voiceId.toUtf8();
   if (espeak_SetVoiceByName(voiceId.constData()) != EE_OK) return false;
   espeak_SetParameter(espeakRATE, job.wordsPerMinute, 0);
   espeak_SetParameter(espeakVOLUME, job.amplitude, 0);
-  {
-    std::lock_guard lock(mutex_);
-    speaking_ = {job.text, job.voiceId, job.wordsPerMinute, job.amplitude, sampleRate_, {}};
-  }
   const QByteArray utf8 = job.text.toUtf8();
   if (espeak_Synth(utf8.constData(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, this) != EE_OK)
     return false;

@@ -15,8 +15,8 @@
 // - A voice is chosen by its token (an installed voice with its id and description); no token selects the
 //   engine's default voice, Mandarin, since every announcement of the program is Chinese.
 // - Speak queues the text and returns at once; a changed rate, volume or voice applies from the next text.
-// The engine behind it keeps process-wide state, so it runs on one thread that the voice owns, and at most one
-// voice object exists at a time. The engine starts with the first voice of the process and keeps that voice's
+// The engine behind it keeps process-wide state: each voice runs it on a thread of its own, and voices take turns
+// with it, one text at a time. The engine starts with the first voice of the process and keeps that voice's
 // output for the life of the process.
 namespace platform {
 
@@ -54,7 +54,7 @@ QString CutSpokenText(const QString& text);
 
 class SpeechVoice {
  public:
-  // Starts the engine on the voice's own thread; null when it cannot start or another voice exists.
+  // Starts the voice's thread (and the engine, for the first voice); null when the engine cannot start.
   static std::unique_ptr<SpeechVoice> Create();
   ~SpeechVoice();  // drops what is still queued, stops the text being spoken and joins the thread
   SpeechVoice(const SpeechVoice&) = delete;
@@ -93,8 +93,11 @@ class SpeechVoice {
     int amplitude;
   };
   explicit SpeechVoice(SpeechOutput output);
-  void Run();                 // the engine thread
-  bool SpeakOne(const Job&);  // on the engine thread
+  void Run();                                   // the engine thread
+  bool SpeakOne(const Job&);                    // on the engine thread
+  static int StartEngine(SpeechOutput output);  // the sample rate; 0 when it cannot start
+  // The engine's callback: keeps the samples of the text being spoken; false aborts the text.
+  static bool TakeSamples(SpeechVoice& voice, const short* wav, int count);
   QString EffectiveVoiceIdLocked() const;
 
   SpeechOutput output_;  // the engine's, once the thread has started

@@ -130,8 +130,26 @@ TEST_F(SpeechVoiceTest, SpeakReturnsAtOnceAndTextsFollowInOrder) {
   EXPECT_EQ(voice->LastSpoken().text, "number 4");
 }
 
-TEST_F(SpeechVoiceTest, RefusesASecondVoiceAndStopsWithTextsQueued) {
-  EXPECT_FALSE(SpeechVoice::Create());
+TEST_F(SpeechVoiceTest, TwoVoicesTakeTurnsEachWithItsOwnSettings) {
+  auto other = SpeechVoice::Create();  // a voice replaced by a new one lives on until the assignment
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(other->SetVoice(other->TokenFromId("gmw/en")));
+  other->SetRate(-4);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(voice->Speak(QString::fromUtf8("您好%1").arg(i)));
+    ASSERT_TRUE(other->Speak(QString("hello %1").arg(i)));
+  }
+  ASSERT_TRUE(voice->WaitUntilDone(kSpeakWaitMs));
+  ASSERT_TRUE(other->WaitUntilDone(kSpeakWaitMs));
+  EXPECT_EQ(voice->LastSpoken().text, QString::fromUtf8("您好2"));
+  EXPECT_EQ(voice->LastSpoken().voiceId, "sit/cmn");
+  EXPECT_EQ(other->LastSpoken().text, "hello 2");
+  EXPECT_EQ(other->LastSpoken().voiceId, "gmw/en");
+  EXPECT_EQ(other->LastSpoken().wordsPerMinute, EngineWordsPerMinute(-4));
+  EXPECT_FALSE(other->LastSpoken().samples.empty());
+}
+
+TEST_F(SpeechVoiceTest, StopsWithTextsQueued) {
   for (int i = 0; i < 20; ++i) voice->Speak(QString::fromUtf8("一段很长的话，").repeated(20));
   voice.reset();  // must not speak the queue out first
   EXPECT_TRUE(voice = SpeechVoice::Create());

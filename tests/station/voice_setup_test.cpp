@@ -44,16 +44,20 @@ INSTANTIATE_TEST_SUITE_P(
         SetupCase{"out_of_range_clamped", "[SETION7]\nRATE=15\n[SETION8]\nVOLUME=-3\n", 10, 0, "sit/cmn", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(VoiceSetupFailure, LogsAndGoesOnWithoutAVoice) {
-  logtest::LogFolder dir;
-  SuperLog::Start();
-  platform::SetSpeechOutputForTests(SpeechOutput::Retrieval);
-  auto other = platform::SpeechVoice::Create();  // the engine serves one voice: the next creation fails
-  ASSERT_TRUE(other);
-  const StartupVoice v = SetUpStartupVoice(dir.file("Quorbel.ini"));
-  EXPECT_FALSE(v.voice);
-  EXPECT_FALSE(v.startupToken);
-  EXPECT_TRUE(dir.waitFor(QStringLiteral("获取ISpVoice接口失败")));
+// The engine starts once per process, so its failure (here: an installation without its data) runs in a
+// process of its own.
+TEST(VoiceSetupDeathTest, ACreationFailureIsLoggedAndTheProgramGoesOnWithoutAVoice) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        logtest::LogFolder dir;
+        SuperLog::Start();
+        qputenv("ESPEAK_DATA_PATH", dir.path().toUtf8());  // an empty folder
+        const StartupVoice v = SetUpStartupVoice(dir.file("Quorbel.ini"));
+        const bool ok = !v.voice && !v.startupToken && dir.waitFor(QStringLiteral("获取ISpVoice接口失败"));
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
