@@ -10,6 +10,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QResizeEvent>
+#include <algorithm>
+#include <iterator>
 
 #include "core/DocTemplates.h"
 #include "core/FolderDateHelpers.h"
@@ -109,7 +111,6 @@ void CTovraneView::OnInitialUpdate() {
   // The controls are placed by the client size, so the form needs no minimum size of its own.
   setMinimumSize(0, 0);
   m_list = DlgItem<CListCtrlCl>(IDC_LIST);
-  m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
   for (int c = 0; c < int(std::size(kColumns)); ++c)
     m_list->AddColumn(c, QString::fromUtf8(kColumns[c].caption), kColumns[c].width);
   m_list->ApplyRowHeight();

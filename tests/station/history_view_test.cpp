@@ -202,6 +202,26 @@ TEST_F(HistoryTest, DeleteOfAnEventAlreadyGoneSaysSoAndNothingSelectedAsksNothin
   EXPECT_EQ(Count("1 = 1"), "7");
 }
 
+TEST_F(HistoryTest, DatabaseErrorsAreShownOnce) {
+  Open();
+  Click(CTovraneView::IDC_QUERY);
+  Run("drop table Tab_HistoryInfo", {});
+  boxes.clear();
+  view->List().SetItemState(0, CListCtrlCl::LVIS_SELECTED, CListCtrlCl::LVIS_SELECTED);
+  boxes.setAnswer(platform::IDYES);
+  Click(CTovraneView::IDC_DELETE);
+  // The question, the database's own text, then the failure; the list is not queried again.
+  ASSERT_EQ(boxes.texts().size(), 3);
+  EXPECT_EQ(boxes.texts()[0], "确认要删除？");
+  EXPECT_TRUE(boxes.texts()[1].contains("Tab_HistoryInfo")) << boxes.texts()[1].toStdString();
+  EXPECT_EQ(boxes.texts()[2], "删除失败.");
+  EXPECT_EQ(view->List().GetItemCount(), 4);
+  boxes.clear();
+  Click(CTovraneView::IDC_QUERY);
+  EXPECT_EQ(boxes.texts().size(), 1);
+  EXPECT_EQ(view->List().GetItemCount(), 0);
+}
+
 TEST_F(HistoryTest, ExportWritesTheListAsHandoverReport) {
   Open();
   Click(CTovraneView::IDC_QUERY);
