@@ -108,7 +108,8 @@ class TinyHttpServer {
 };
 
 const QByteArray kOld = "the photograph that was there before";
-const QByteArray kJpegLike("\xFF\xD8\xFF\x00\x01binary\x00\xFF\xD9", 15);
+const QByteArray kJpegLike =
+    QByteArray::fromHex("ffd8ff0001") + "binary" + QByteArray::fromHex("0000ffd9");  // 15 bytes
 
 // Short limits, so that a silent server ends the call within seconds.
 const HttpDownloadLimits kTestLimits{2000ms, 1000ms, 5000ms};
