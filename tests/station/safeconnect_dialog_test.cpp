@@ -194,3 +194,22 @@ TEST(HandoverApp, StartUpStartsTheTerminalServiceAndTheDiscoveryResponder) {
 
 }  // namespace
 }  // namespace safeconnect_test
+
+namespace safeconnect_test {
+namespace {
+
+TEST(HandoverWithoutDatabase, OpensAllTheSameAfterSayingSo) {
+  logtest::LogFolder dir;  // a program folder without "nersery.mdb"
+  testsupport::BoxRecorder boxes;
+  QPointer<CDlgSafeConnect> dlg = CDlgSafeConnect::Open(nullptr);
+  ASSERT_TRUE(dlg);
+  EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("打开数据库失败")});
+  EXPECT_TRUE(dlg->IsWindowVisible());
+  dlg->OnEndHandover();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(dlg);
+  EXPECT_EQ(theApp.m_pDlgSafeConnect, nullptr);
+}
+
+}  // namespace
+}  // namespace safeconnect_test
