@@ -31,12 +31,18 @@ CardReadResult Failed(CardReadStep step) { return {step, CardReadStepText(step),
 
 QString CardReadStepText(CardReadStep step) {
   switch (step) {
-    case CardReadStep::Request: return QStringLiteral("寻卡失败!");
-    case CardReadStep::Anticollision: return QStringLiteral("防冲突失败!");
-    case CardReadStep::Select: return QStringLiteral("选卡失败!");
-    case CardReadStep::LoadKey: return QStringLiteral("装载密码失败!");
-    case CardReadStep::Authentication: return QStringLiteral("认证失败!");
-    case CardReadStep::Read: return QStringLiteral("读数据失败!");
+    case CardReadStep::Request:
+      return QStringLiteral("寻卡失败!");
+    case CardReadStep::Anticollision:
+      return QStringLiteral("防冲突失败!");
+    case CardReadStep::Select:
+      return QStringLiteral("选卡失败!");
+    case CardReadStep::LoadKey:
+      return QStringLiteral("装载密码失败!");
+    case CardReadStep::Authentication:
+      return QStringLiteral("认证失败!");
+    case CardReadStep::Read:
+      return QStringLiteral("读数据失败!");
   }
   return QString();
 }

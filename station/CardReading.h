@@ -47,11 +47,11 @@ struct DailyNumber {
   config::IntKey counter;
   config::IntKey day;
 };
-inline constexpr DailyNumber kFamilyNumber{config::kFamiNo, config::kFamiDay};            // 13 characters
-inline constexpr DailyNumber kHandoverNumber{config::kConnHisNo, config::kConnHisDay};    // 14
-inline constexpr DailyNumber kStaffCardNumber{config::kTeacherNo, config::kTCherDay};     // 14
-inline constexpr DailyNumber kCardNumber{config::kElecLabelNo, config::kLabelDay};        // 15 with its prefix
-inline constexpr DailyNumber kAttendanceNumber{config::kKQHisNo, config::kKQHisDay};      // 14
+inline constexpr DailyNumber kFamilyNumber{config::kFamiNo, config::kFamiDay};          // 13 characters
+inline constexpr DailyNumber kHandoverNumber{config::kConnHisNo, config::kConnHisDay};  // 14
+inline constexpr DailyNumber kStaffCardNumber{config::kTeacherNo, config::kTCherDay};   // 14
+inline constexpr DailyNumber kCardNumber{config::kElecLabelNo, config::kLabelDay};      // 15 with its prefix
+inline constexpr DailyNumber kAttendanceNumber{config::kKQHisNo, config::kKQHisDay};    // 14
 
 // Takes the next number: `prefix` + today's date "%04d%02d%02d" + the counter (zero-padded to the key's width,
 // longer when it outgrows it). The counter restarts when the day of the month differs from the stored day, and

@@ -138,8 +138,8 @@ bool AwaitDeviceWorkers(std::chrono::milliseconds bound) {
 int RunningDeviceWorkers() {
   Workers& workers = TheWorkers();
   std::lock_guard lock(workers.mutex);
-  return int(std::count_if(workers.list.begin(), workers.list.end(),
-                           [](const Worker& w) { return w.thread->IsRunning(); }));
+  return int(
+      std::count_if(workers.list.begin(), workers.list.end(), [](const Worker& w) { return w.thread->IsRunning(); }));
 }
 
 bool CThreadInfoProc::OnThreadMessage(const platform::ThreadMessage& msg) {

@@ -74,7 +74,7 @@ class CThreadInfoProc {
   void DisconnectReader(Reports& reports);
   bool StopRequested() const { return m_stop && m_stop->load(); }
 
-  uint8_t m_status[30] = {};  // filled by rf_get_status
-  uint8_t m_serial[17] = {};  // 16 bytes from rf_srd_snr and a terminating zero
+  uint8_t m_status[30] = {};                        // filled by rf_get_status
+  uint8_t m_serial[17] = {};                        // 16 bytes from rf_srd_snr and a terminating zero
   std::shared_ptr<const std::atomic<bool>> m_stop;  // set when the program exits
 };

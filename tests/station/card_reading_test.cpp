@@ -73,12 +73,12 @@ TEST_F(CardReadTest, WhatFailsWithoutTheRightCardOrKey) {
     const char* key;
     CardReadStep step;
   } cases[] = {
-      {nullptr, 1, kKeyHex, CardReadStep::Request},           // no card on the reader
-      {kKeyHex, 0, kKeyHex, CardReadStep::Request},           // no reader connected
+      {nullptr, 1, kKeyHex, CardReadStep::Request},                // no card on the reader
+      {kKeyHex, 0, kKeyHex, CardReadStep::Request},                // no reader connected
       {"FFFFFFFFFFFF", 1, kKeyHex, CardReadStep::Authentication},  // the sector does not open with our key
-      {kKeyHex, 1, "", CardReadStep::LoadKey},                // no key set
-      {kKeyHex, 1, "A0B1C2D3E4", CardReadStep::LoadKey},      // too short
-      {kKeyHex, 1, "A0B1C2D3E4G5", CardReadStep::LoadKey},    // not hexadecimal
+      {kKeyHex, 1, "", CardReadStep::LoadKey},                     // no key set
+      {kKeyHex, 1, "A0B1C2D3E4", CardReadStep::LoadKey},           // too short
+      {kKeyHex, 1, "A0B1C2D3E4G5", CardReadStep::LoadKey},         // not hexadecimal
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);

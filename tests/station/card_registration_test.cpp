@@ -53,9 +53,10 @@ TEST_F(RegistrationTest, UnknownCardGetsANewNumberOfItsTypeAndIsFree) {
 TEST_F(RegistrationTest, KnownCardKeepsItsNumberWhateverItsTypeOrState) {
   for (const char* state : {"0", "1", "2"}) {
     const QString identity = QStringLiteral("card-%1").arg(state);
-    ASSERT_TRUE(db_->RunSql("insert into Tab_ElecLabelInfo (ElecLabel, ElecLabelNo, CardTypeCode, CardStatus) "
-                            "values (?, ?, '02', ?)",
-                            {identity, QStringLiteral(" 02202601010000%1 ").arg(state), state}));
+    ASSERT_TRUE(
+        db_->RunSql("insert into Tab_ElecLabelInfo (ElecLabel, ElecLabelNo, CardTypeCode, CardStatus) "
+                    "values (?, ?, '02', ?)",
+                    {identity, QStringLiteral(" 02202601010000%1 ").arg(state), state}));
     for (const char* type : {kParentCardType, kStaffCardType})
       EXPECT_EQ(LookUpOrRegisterCard(*db_, identity, type), QStringLiteral("02202601010000%1").arg(state));
   }
@@ -64,8 +65,9 @@ TEST_F(RegistrationTest, KnownCardKeepsItsNumberWhateverItsTypeOrState) {
 }
 
 TEST_F(RegistrationTest, FailedInsertUsesUpTheNumberAndSaysSo) {
-  ASSERT_TRUE(db_->RunSql("create trigger refuse before insert on Tab_ElecLabelInfo "
-                          "begin select raise(abort, 'card table is full'); end"));
+  ASSERT_TRUE(
+      db_->RunSql("create trigger refuse before insert on Tab_ElecLabelInfo "
+                  "begin select raise(abort, 'card table is full'); end"));
   EXPECT_EQ(LookUpOrRegisterCard(*db_, "ABC", kParentCardType), "022026030500001");
   const QStringList texts = boxes_.texts();
   ASSERT_EQ(texts.size(), 2);

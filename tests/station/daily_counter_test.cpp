@@ -28,11 +28,11 @@ TEST_F(DailyCounterTest, EachNumberHasItsFormAndLength) {
     const char* prefix;
     const char* first;
   } cases[] = {
-      {kFamilyNumber, "", "2026030500001"},        // 13
-      {kHandoverNumber, "", "20260305000001"},     // 14
-      {kStaffCardNumber, "", "20260305000001"},    // 14
-      {kCardNumber, "02", "022026030500001"},      // 15
-      {kAttendanceNumber, "", "20260305000001"},   // 14
+      {kFamilyNumber, "", "2026030500001"},       // 13
+      {kHandoverNumber, "", "20260305000001"},    // 14
+      {kStaffCardNumber, "", "20260305000001"},   // 14
+      {kCardNumber, "02", "022026030500001"},     // 15
+      {kAttendanceNumber, "", "20260305000001"},  // 14
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number.counter.section);
@@ -48,7 +48,7 @@ TEST_F(DailyCounterTest, CountsWithinADayAndRestartsWhenTheDayOfTheMonthChanges)
     const char* prefix;
     const char* number;
   } steps[] = {
-      {At(2026, 3, 5, 8), "02", "022026030500001"},  // the first of the day
+      {At(2026, 3, 5, 8), "02", "022026030500001"},   // the first of the day
       {At(2026, 3, 5, 12), "01", "012026030500002"},  // the staff cards share the counter
       {At(2026, 3, 5, 23, 59), "02", "022026030500003"},
       {At(2026, 3, 6, 0, 0), "02", "022026030600001"},  // after midnight

@@ -152,9 +152,8 @@ TEST_F(WorkerTest, FailedConnectionFreesThePortForTheNext) {
 
 TEST_F(WorkerTest, TwoConnectionRequestsAtOnceOpenThePortOnce) {
   for (int i = 0; i < 2; ++i)
-    ASSERT_TRUE(StartDeviceWorker(WM_DEVTHREAD_READER, kDeviceRequestWithBoxes, [](CThreadInfoProc& w) {
-      w.m_strReaderAction = QStringLiteral("连接");
-    }));
+    ASSERT_TRUE(StartDeviceWorker(WM_DEVTHREAD_READER, kDeviceRequestWithBoxes,
+                                  [](CThreadInfoProc& w) { w.m_strReaderAction = QStringLiteral("连接"); }));
   ASSERT_TRUE(AwaitDeviceWorkers(std::chrono::seconds(20)));
   QStringList texts = boxes_.texts();
   texts.sort();
@@ -167,9 +166,8 @@ TEST_F(WorkerTest, RequestsLeaveNoThreadBehind) {
   RunReader(kConnect, kDeviceRequestQuiet);  // whatever the first request sets up once
   const int baseline = ThreadCount();
   for (int i = 0; i < 4; ++i) {
-    ASSERT_TRUE(StartDeviceWorker(WM_DEVTHREAD_READER, kDeviceRequestWithBoxes, [&](CThreadInfoProc& w) {
-      w.m_strReaderAction = i % 2 ? kConnect : kDisconnect;
-    }));
+    ASSERT_TRUE(StartDeviceWorker(WM_DEVTHREAD_READER, kDeviceRequestWithBoxes,
+                                  [&](CThreadInfoProc& w) { w.m_strReaderAction = i % 2 ? kConnect : kDisconnect; }));
     ASSERT_TRUE(QTest::qWaitFor([] { return RunningDeviceWorkers() == 0; }, 20000));
   }
   EXPECT_TRUE(QTest::qWaitFor([&] { return ThreadCount() == baseline; }, 20000)) << ThreadCount() << " " << baseline;
@@ -288,7 +286,8 @@ class RecordingImport : public LogicProcess {
     entered = true;
     // A step that needs the user-interface thread (as a step's message box does) before it ends.
     if (waitForUi_)
-      QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::BlockingQueuedConnection);
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [] {}, Qt::BlockingQueuedConnection);
     log_.add(call);
     return false;  // results are not used
   }
@@ -314,7 +313,8 @@ TEST_F(WorkerTest, ExitLetsTheRunningImportStepEndAndSkipsTheRest) {
     w.m_strPhone = QStringLiteral("139");
   }));
   // The first step has begun, and cannot end before the exit's wait lets the user-interface thread serve it.
-  for (int i = 0; i < 20000 && !RecordingImport::entered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 20000 && !RecordingImport::entered; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_TRUE(RecordingImport::entered);
   EXPECT_TRUE(AwaitDeviceWorkers(std::chrono::seconds(20)));
   EXPECT_EQ(log.calls, QStringList({"nursery 139", "destroyed"}));
