@@ -105,14 +105,15 @@ TEST(MessageThread, KeepsOrderAndQuits) {
 }
 
 TEST(MessageThread, JoinIsBounded) {
-  std::atomic<bool> release{false};
+  // The thread that is let go outlives this test: it shares its flag instead of using the test's stack.
+  auto release = std::make_shared<std::atomic<bool>>(false);
   MessageThread thread;
-  thread.Start([&](ThreadQueue&) {
-    while (!release) std::this_thread::sleep_for(1ms);
+  thread.Start([release](ThreadQueue&) {
+    while (!*release) std::this_thread::sleep_for(1ms);
   });
   EXPECT_TRUE(thread.IsRunning());
   EXPECT_FALSE(thread.Join(50ms));
-  release = true;
+  *release = true;
 }
 
 TEST(ProgramLibrary, LoadsFromTheProgramFolderOnly) {
