@@ -4,16 +4,20 @@
 #include <QProcess>
 
 #include "core/Config.h"
+#include "core/DocTemplates.h"
+#include "core/MainFrm.h"
 #include "core/MySQLConn.h"
+#include "core/SplashWindow.h"
 #include "core/StationSettings.h"
 #include "core/SuperLog.h"
 #include "devices/cardreader/cardreader.h"
 #include "devices/led/ledscreens.h"
-#include "devices/led/ledscreens.h"
 #include "platform/ado/adoconn.h"
 #include "platform/codepage.h"
+#include "platform/registry.h"
 #include "platform/ui/msgbox.h"
 #include "station/ThreadInfoProc.h"
+#include "station/VoiceSetup.h"
 
 CTovraneApp theApp;
 
@@ -31,7 +35,8 @@ void CTovraneApp::SetDefaults() {
   m_szRemoteDb.clear();
   m_strLoginTel.clear();
   m_strNuid.clear();
-  m_bLoggedIn = m_bEnableModules = m_bEnableAdminCmds = m_bEnableDbConfig = m_bCanDelete = FALSE;
+  m_bLoggedIn = m_bEnableModules = m_bEnableAdminCmds = m_bEnableDbConfig = m_bCanDelete = m_bIsAdmin = FALSE;
+  m_pMainWnd = nullptr;
   m_readerStartReq = {};
   m_pDlgSafeConnect = nullptr;
   m_pDlgTCherKQin = nullptr;
@@ -97,7 +102,10 @@ BOOL CTovraneApp::InitInstance() {
   // 9.
   for (int channel = 1; channel <= config::kRelayChannels; ++channel)
     m_strClassNo[channel - 1] = config::Read(config::ClassNoKey(channel), m_strCtrlIniPath);
-  // 10. The splash window arrives with its own work.
+  // 10.
+  CSplashWindow splash;
+  splash.Create();
+  splash.ShowSplash();
   // 11.
   m_readerStartReq.baud = config::ReaderSpeedFromText(config::Read(config::kBound, m_strIniPath));
   m_readerStartReq.port = config::Read(config::kReaderCom, m_strIniPath);
@@ -124,10 +132,26 @@ BOOL CTovraneApp::InitInstance() {
     worker.m_strCtrlAction = m_ctrlStartReq.action;
   });
   // 16. Sockets need no start-up here.
-  // 17. The speech voice arrives with the speech work.
-  // 18. The splash's 1.5 s and its end arrive with the splash window.
-  // 19-23. The framework's managers, the ten document templates and the main frame arrive with the main
-  //        frame's work.
+  // 17. The saved rate, volume and voice are applied by the set-up itself.
+  m_pVoice = SetUpStartupVoice(m_strIniPath).voice;
+  // 18.
+  splash.CloseSplash();
+  // 19. The per-user store of the visual style; the framework's managers have no counterpart here.
+  platform::SetRegistryKey(QStringLiteral("应用程序向导生成的本地应用程序"));
+  PreLoadState();
+  // 20.
+  if (!RegisterDocTemplates()) return FALSE;
+  // 21.
+  auto* frame = new CMainFrame;
+  if (!frame->LoadFrame()) {
+    delete frame;
+    return FALSE;
+  }
+  m_pMainWnd = frame;
+  // 22. The command line opens no document.
+  // 23.
+  m_pMainWnd->showMaximized();
+  m_pMainWnd->update();
   // 24.
   SuperLog::Write(1, QStringLiteral("程序启动成功。"));
   // 25.
@@ -151,6 +175,9 @@ int LaunchUpdater(const QString& iniPath) {
 
 int CTovraneApp::ExitInstance() {
   try {
+    // The main frame goes first, with its module windows, as when the message loop ends with it.
+    delete m_pMainWnd;
+    m_pMainWnd = nullptr;
     // No device worker may still be touching the reader, the driver or this object: running ones are awaited
     // (an import finishes the step it is in).
     AwaitDeviceWorkers(kThreadJoinBound);

@@ -26,6 +26,7 @@ class MySQLConn;
 class CDlgSafeConnect;
 class CDlgTCherKQin;
 class CDocTemplate;
+class CMainFrame;
 
 using BOOL = int;
 constexpr BOOL TRUE = 1;
@@ -73,6 +74,15 @@ class CTovraneApp {
   // Closes the LED screens; returns 1.
   int CloseLedScreens();
 
+  // The module commands, the database-link and about commands, and the context menus (DocTemplates.cpp).
+  void OpenModuleCommand(int commandId);
+  bool OpenModuleDocument(CDocTemplate* docTemplate, const QString& title);
+  void OnDatabaseConfig();
+  void ShowAboutBox();
+  BOOL PreLoadState();
+
+  CMainFrame* m_pMainWnd = nullptr;  // the main frame from start-up until it is closed
+
   std::unique_ptr<ADOConn> m_adoConn;   // the shared local database connection, open from Create to Destroy
   std::unique_ptr<MySQLConn> m_pMySql;  // created by start-up, not connected
   std::string m_szRemoteHost;           // code page 936, as the remote client takes them
@@ -87,6 +97,7 @@ class CTovraneApp {
   BOOL m_bEnableAdminCmds = FALSE;
   BOOL m_bEnableDbConfig = FALSE;
   BOOL m_bCanDelete = FALSE;
+  BOOL m_bIsAdmin = FALSE;  // set by a login of the super-user account; nothing reads it
   ReaderStartRequest m_readerStartReq;
   CDlgSafeConnect* m_pDlgSafeConnect = nullptr;
   CDlgTCherKQin* m_pDlgTCherKQin = nullptr;

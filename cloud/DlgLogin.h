@@ -1,0 +1,34 @@
+#pragma once
+// The login with the kindergarten's platform account (dialog 336), run modally by the first module command of a
+// run. The phone and the MD5 digest of the password are checked against the platform's wp_user; a successful
+// login records the account in theApp, keeps a local copy of its row in [wp_user] and ends with IDOK. Failures
+// are told in message boxes and the dialog stays open with the texts typed. The password is kept nowhere.
+#include <QString>
+
+#include "platform/ui/dialog.h"
+
+class CDlgQRCode;
+
+class CDlgLogin : public platform::CDialog {
+ public:
+  explicit CDlgLogin(QWidget* parent = nullptr);
+
+  // "登录" and Enter.
+  void DoLogin();
+  // Every change of the phone edit: the phone is kept as [SETION15] UsrName.
+  void SaveUserName();
+  // "免费注册": one more sign-up picture window each time.
+  void ShowSignUpQrCode();
+
+  QString m_strPhone;
+  QString m_strPassword;
+  CDlgQRCode* m_pDlgQrCode = nullptr;  // the picture window opened last; owned by the dialog's window
+
+ protected:
+  bool OnInitDialog() override;
+  void OnOK() override { DoLogin(); }
+
+ private:
+  // The account check and its record; the message to show (empty for none) once no lock is held.
+  bool CheckAccount(const QString& digest, QString* message);
+};
