@@ -1,0 +1,134 @@
+// The main frame: its commands and their enable rules, the visual style kept in the per-user store, the module
+// windows (one per module), the active view, and hiding to the notification area with the handover dialog.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+
+#include "core/ChildFrm.h"
+#include "station/DlgSafeConnect.h"
+#include "tests/core/frame_fixture.h"
+#include "tests/testmain/screenshot.h"
+
+namespace {
+
+using frametest::FrameRun;
+
+TEST(MainFrame, CommandsEnabledAsTheFlagsSayAndTheDisabledOnesStayDisabled) {
+  FrameRun run;
+  CMainFrame* frame = run.openFrame();
+  for (int command : {32775, 32783, 32784, 32785, 32786, 32789, 32790, 32791, 32796, 57664, 57665, 215, 219})
+    EXPECT_TRUE(run.enabled(command)) << command;
+  for (int command : {32792, 32793, 32794, 32795, 60001}) EXPECT_FALSE(run.enabled(command)) << command;
+  // A disabled command given anyway does nothing: no login is asked for and no window opens.
+  EXPECT_TRUE(frame->RunCommand(32793));
+  EXPECT_TRUE(run.windows().isEmpty());
+  EXPECT_FALSE(frame->RunCommand(12345));
+  EXPECT_EQ(frame->StatusPaneText(kStatusPaneId), "Kelvanu");
+  EXPECT_EQ(frame->windowTitle(), "Kelvanu");
+  testsupport::SaveScreenshot(frame, "main_frame");
+}
+
+TEST(MainFrame, StyleSurvivesARestartAndCarriesTheRadioMark) {
+  FrameRun run;
+  CMainFrame* frame = run.openFrame();
+  EXPECT_EQ(theApp.m_nLookCommandId, kDefaultLook);  // nothing stored yet
+  ASSERT_TRUE(frame->RunCommand(218));
+  frame = run.openFrame();
+  EXPECT_EQ(theApp.m_nLookCommandId, 218);
+  frame->UpdateCommandUI();
+  for (int look = 215; look <= 219; ++look) {
+    ASSERT_EQ(frame->CommandActions(look).size(), 1);
+    EXPECT_EQ(frame->CommandActions(look).front()->isChecked(), look == 218) << look;
+  }
+  EXPECT_EQ(platform::GetProfileInt(kWorkspaceSection, kApplicationLookEntry, 0), 218);
+  testsupport::SaveScreenshot(frame, "main_frame_aqua");
+}
+
+TEST(MainFrame, AModuleCommandOpensOneWindowAndOnlyRetitlesIt) {
+  FrameRun run;
+  CMainFrame* frame = run.openFrame();
+  theApp.m_bLoggedIn = TRUE;
+  frame->RunCommand(32789);
+  frame->RunCommand(32789);
+  ASSERT_EQ(run.titles(), QStringList{"安全交接"});
+  frame->RunCommand(32784);  // the title, not the ribbon caption "教职工管理"
+  EXPECT_EQ(run.titles(), (QStringList{"安全交接", "教师管理"}));
+  QMdiSubWindow* staff = frame->MdiArea()->currentSubWindow();
+  EXPECT_EQ(frame->windowTitle(), "教师管理 - Kelvanu");
+  // Given again while the other window is in front: nothing visible changes.
+  run.windows().front()->setWindowTitle("renamed");
+  frame->RunCommand(32789);
+  EXPECT_EQ(frame->MdiArea()->currentSubWindow(), staff);
+  EXPECT_EQ(run.titles(), (QStringList{"安全交接", "教师管理"}));
+  // A closed window's command opens a fresh one.
+  staff->close();
+  QTest::qWait(10);
+  ASSERT_EQ(run.windows().size(), 1);
+  frame->RunCommand(32784);
+  EXPECT_EQ(run.titles(), (QStringList{"安全交接", "教师管理"}));
+  EXPECT_NE(frame->MdiArea()->currentSubWindow(), staff);
+}
+
+TEST(MainFrame, ActiveViewIsTheCurrentChildsViewAlsoWhileADialogHasTheFocus) {
+  FrameRun run;
+  CMainFrame* frame = run.openFrame();
+  EXPECT_EQ(frame->GetActiveView(), nullptr);
+  theApp.m_bLoggedIn = TRUE;
+  frame->RunCommand(32789);
+  frame->RunCommand(32783);
+  auto* current = dynamic_cast<CChildFrame*>(frame->MdiArea()->currentSubWindow());
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->GetActiveDocument()->GetTitle(), "学生管理");
+  EXPECT_EQ(frame->GetActiveView(), current->GetActiveView());
+  QDialog other;
+  other.show();
+  other.activateWindow();
+  QTest::qWait(10);
+  EXPECT_EQ(frame->GetActiveView(), current->GetActiveView());
+  // Views of modules that are not built yet are no windows that take messages.
+  EXPECT_EQ(frame->ActiveViewOf<platform::CWnd>(), nullptr);
+}
+
+// The notification area: the hide and restore that a minimise and a click on the icon run.
+TEST(MainFrame, HidingTakesTheHandoverDialogAlongAndALeftClickBringsAllBack) {
+  FrameRun run;
+  CMainFrame* frame = run.openFrame();
+  frame->showNormal();
+  auto* handover = new CDlgSafeConnect(frame);
+  theApp.m_pDlgSafeConnect = handover;
+  handover->show();
+  frame->HideToNotificationArea();
+  EXPECT_FALSE(frame->isVisible());
+  EXPECT_FALSE(handover->isVisible());
+  EXPECT_TRUE(frame->IsInNotificationArea());
+  for (platform::LPARAM ignored : {WM_RBUTTONDOWN, WM_LBUTTONDBLCLK}) {
+    EXPECT_EQ(frame->SendMessage(WM_MAINFRAME_TRAY_NOTIFY, kTrayIconId, ignored), 1);
+    EXPECT_FALSE(frame->isVisible());
+  }
+  EXPECT_EQ(frame->SendMessage(WM_MAINFRAME_TRAY_NOTIFY, kTrayIconId, WM_LBUTTONDOWN), 1);
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_TRUE(frame->isMaximized());
+  EXPECT_TRUE(handover->isVisible());
+  EXPECT_FALSE(frame->IsInNotificationArea());
+  delete handover;
+  EXPECT_EQ(theApp.m_pDlgSafeConnect, nullptr);
+}
+
+TEST(MainFrame, WithoutANotificationAreaAMinimiseMinimisesNormally) {
+  FrameRun run;
+  ASSERT_FALSE(CMainFrame::NotificationAreaAvailable());  // the offscreen platform has none
+  CMainFrame* frame = run.openFrame();
+  auto* handover = new CDlgSafeConnect(frame);
+  theApp.m_pDlgSafeConnect = handover;
+  handover->show();
+  frame->showMinimized();
+  QTest::qWait(20);
+  EXPECT_TRUE(frame->isMinimized());
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_TRUE(handover->isVisible());
+  EXPECT_FALSE(frame->IsInNotificationArea());
+  delete handover;
+}
+
+}  // namespace
