@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+#include "core/MainFrm.h"
 #include "core/StationSettings.h"
 #include "core/SuperLog.h"
 #include "core/TovraneApp.h"
@@ -29,8 +30,13 @@ constexpr char kHandoverCardType = '2';  // second character of a parent card's 
 const QString kNoCurrentRecord =
     QStringLiteral("BOF 或 EOF 中有一个是“真”，或者当前的记录已被删除，所需的操作要求一个当前的记录。");
 
+// The active view of the main frame's active child, unless a test stands in for it.
+platform::CWnd* MainFrameActiveView() {
+  return theApp.m_pMainWnd ? theApp.m_pMainWnd->ActiveViewOf<platform::CWnd>() : nullptr;
+}
+
 CDlgSafeConnect::ActiveViewSource& ActiveView() {
-  static CDlgSafeConnect::ActiveViewSource source;
+  static CDlgSafeConnect::ActiveViewSource source = MainFrameActiveView;
   return source;
 }
 
@@ -67,7 +73,9 @@ CDlgSafeConnect* CDlgSafeConnect::Open(QWidget* parent) {
   return dlg;
 }
 
-void CDlgSafeConnect::SetActiveViewSource(ActiveViewSource source) { ActiveView() = std::move(source); }
+void CDlgSafeConnect::SetActiveViewSource(ActiveViewSource source) {
+  ActiveView() = source ? std::move(source) : MainFrameActiveView;
+}
 
 CDlgSafeConnect::CDlgSafeConnect(QWidget* parent) : CDialog(kDialogId, parent) {
   MapMessage(WM_HANDOVER_DRAW_PHOTOS, [this](WPARAM, LPARAM) -> LRESULT {
@@ -290,7 +298,7 @@ bool CDlgSafeConnect::RecordHandover() {
 }
 
 void CDlgSafeConnect::ShowLatestHandovers() {
-  CWnd* view = ActiveView() ? ActiveView()() : nullptr;
+  CWnd* view = ActiveView()();
   if (!view) return;
   const QDate today = platform::Now().date();
   const QString day = QStringLiteral("%1-%2-%3").arg(today.year()).arg(today.month()).arg(today.day());

@@ -58,7 +58,8 @@ class CDlgSafeConnect : public platform::CDialog {
   // one to the front. Returns the dialog (null when its template could not be built).
   static CDlgSafeConnect* Open(QWidget* parent);
 
-  // Where the active view of the main frame's active child comes from; none sends nothing.
+  // Tests: where the active view comes from instead of the main frame's active child (none: the main frame's
+  // again). Without an active view nothing is sent.
   using ActiveViewSource = std::function<platform::CWnd*()>;
   static void SetActiveViewSource(ActiveViewSource source);
 
