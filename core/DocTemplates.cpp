@@ -13,6 +13,7 @@
 #include "platform/appfolder.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/shellopen.h"
+#include "station/TovraneView.h"
 
 void CDocument::SetTitle(const QString& title) {
   m_strTitle = title;
@@ -67,7 +68,7 @@ const QList<ModuleTemplate> kModuleTemplates = {
     {364, &CTovraneApp::m_pTplCardMng, {}},
     {370, &CTovraneApp::m_pTplTeCherCardMng, {}},
     {361, &CTovraneApp::m_pTplTeCherKQMng, {}},
-    {360, &CTovraneApp::m_pTplHandoverRecords, {}},
+    {360, &CTovraneApp::m_pTplHandoverRecords, &MakeView<CTovraneView>},
     {362, &CTovraneApp::m_pTplFamilyMng, {}},
     {363, &CTovraneApp::m_pTplTeacherMng, {}},
     {366, &CTovraneApp::m_pTplClassMng, {}},

@@ -78,6 +78,13 @@ bool RunPrintDialog(QPrinter& printer, QWidget* owner) {
   return dialog.exec() == QDialog::Accepted;
 }
 
+// A query on the shared connection, which exists while the program runs (from the application object's Create
+// to its Destroy); a window opened without it lists nothing.
+AdoRecordsetPtr Query(const QString& statement, const AdoValues& values = {}) {
+  return theApp.m_adoConn ? theApp.m_adoConn->OpenQuery(statement, values)
+                          : AdoRecordset::Failed(QStringLiteral("the database connection could not be created"));
+}
+
 QString Field(const AdoRecordsetPtr& rs, const char* name) {
   return rs->GetCollect(QString::fromLatin1(name)).toString().trimmed();
 }
@@ -159,7 +166,7 @@ QString CTovraneView::SelectAllEntry(int comboId) {
 }
 
 LRESULT CTovraneView::FillGradeCombo() {
-  AdoRecordsetPtr rs = theApp.m_adoConn->OpenQuery(QStringLiteral("select GradeName, gradecode from Grade"));
+  AdoRecordsetPtr rs = Query(QStringLiteral("select GradeName, gradecode from Grade"));
   for (; rs->IsOpen() && !rs->IsEOF(); rs->MoveNext())
     AddString(IDC_GRADE, rs->GetCollect(QStringLiteral("GradeName")).toString(), Field(rs, "gradecode"));
   m_strGradeName = SelectAllEntry(IDC_GRADE);
@@ -205,8 +212,8 @@ void CTovraneView::OnGradeChanged() {
   // The classes of the chosen grade entry, each with its own code: a class of the same name in another grade
   // is not this one.
   m_strGradeCode = grades->currentData().toString();
-  AdoRecordsetPtr rs = theApp.m_adoConn->OpenQuery(
-      QStringLiteral("select ClassName, Classcode from Class where Gradecode = ? order by SNo"), {m_strGradeCode});
+  AdoRecordsetPtr rs = Query(QStringLiteral("select ClassName, Classcode from Class where Gradecode = ? order by SNo"),
+                             {m_strGradeCode});
   for (; rs->IsOpen() && !rs->IsEOF(); rs->MoveNext())
     AddString(IDC_CLASS, rs->GetCollect(QStringLiteral("ClassName")).toString(), Field(rs, "Classcode"));
   m_strClassName = SelectAllEntry(IDC_CLASS);
@@ -269,7 +276,7 @@ void CTovraneView::RunQuery(ParentJoin join) {
                                 "as GradeName, Class.ClassName as ClassName from Tab_HistoryInfo, Tab_FamilyInfo, "
                                 "Tab_StudentInfo, Class, Grade where %1 order by Tab_HistoryInfo.SerialNo")
                                 .arg(m_strWhere);
-  AdoRecordsetPtr rs = theApp.m_adoConn->OpenQuery(statement, values);  // a failure is shown by the connection
+  AdoRecordsetPtr rs = Query(statement, values);  // a failure is shown by the connection
   m_list->DeleteAllItems();
   for (int n = 0; rs->IsOpen() && !rs->IsEOF(); rs->MoveNext(), ++n) {
     const AdoValue key = rs->GetCollect(QStringLiteral("SerialNo"));
