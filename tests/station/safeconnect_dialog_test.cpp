@@ -140,6 +140,26 @@ TEST_F(HandoverDialog, NoTickStartsInsideAnotherTick) {
   EXPECT_EQ(History().size(), 1u);
 }
 
+// Ending the handover while a box of an event is open ends it once that event's tick is done, not under it.
+TEST_F(HandoverDialog, AnEndAskedForInsideATickWaitsForTheTick) {
+  AddParent("CARD-P3", "022026030500004", "20260305000013", "赵爸", "爸爸", "S404", QByteArray());  // no child
+  Place("CARD-P3");
+  bool aliveAfterClick = false;
+  platform::InstallBoxAnswerer([&](const platform::BoxRequest&) {
+    dlg->DlgItem<QPushButton>(2)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    aliveAfterClick = !dlg.isNull();
+    return int(platform::IDOK);
+  });
+  dlg->SetTimer(CDlgSafeConnect::kReadTimer, CDlgSafeConnect::kReadIntervalMs);
+
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.isNull(); }, 20000));
+
+  platform::InstallBoxAnswerer([](const platform::BoxRequest&) { return int(platform::IDOK); });
+  EXPECT_TRUE(aliveAfterClick);
+  EXPECT_EQ(theApp.m_pDlgSafeConnect, nullptr);
+}
+
 // The application object: the exit routine stops the terminal service and the discovery responder and joins
 // their threads, and closes the LED screens it drives.
 TEST_F(HandoverDialog, ExitStopsTheTerminalServicesAndClosesTheLedScreens) {
