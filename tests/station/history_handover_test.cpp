@@ -8,48 +8,50 @@
 
 #include "core/ChildFrm.h"
 #include "core/DocTemplates.h"
+#include "core/MainFrm.h"
+#include "platform/registry.h"
 #include "station/DlgSafeConnect.h"
 #include "tests/station/history_fixture.h"
+#include "tests/testmain/screenshot.h"
 
 namespace {
 
-// The history window and another module's view as two windows of a main frame; the handover dialog sends to
-// the view of the current one, as the frame gives it.
+// The main frame as start-up leaves it, after a login: the handover records command opens the history
+// window, the staff records command another module's window. The handover dialog sends to the frame's active view.
 class HistoryInFrame : public HistoryTest {
  protected:
   void SetUp() override {
     HistoryTest::SetUp();
+    platform::SetRegistryRootForTests(dir.file("config"));
     theApp.m_strIniPath = dir.file("Quorbel.ini");
+    theApp.m_bEnableModules = TRUE;
+    theApp.m_bLoggedIn = TRUE;
     Run("insert into Tab_ElecLabelInfo (ElecLabel, ElecLabelNo, CardTypeCode, CardStatus) values (?, ?, ?, ?)",
         {"CARD-A", kCard1, "02", "1"});
-    main.setCentralWidget(area);
-    history = new CTovraneView;
-    ASSERT_TRUE(history->Create());
-    historyFrame = AddFrame(history);
-    platform::DialogTemplate empty;
-    empty.size = QSize(100, 50);
-    other = new platform::CFormView(empty);
-    ASSERT_TRUE(other->Create());
-    otherFrame = AddFrame(other);
-    main.resize(1300, 800);
-    main.show();
-    CDlgSafeConnect::SetActiveViewSource([this]() -> platform::CWnd* {
-      QMdiSubWindow* current = area->currentSubWindow();
-      return current ? dynamic_cast<platform::CWnd*>(current->widget()) : nullptr;
-    });
+    RegisterDocTemplates();
+    main = new CMainFrame;
+    ASSERT_TRUE(main->LoadFrame());
+    theApp.m_pMainWnd = main;
+    main->showMaximized();
+    ASSERT_TRUE(main->RunCommand(32789));
+    historyFrame = main->MDIGetActive();
+    ASSERT_NE(historyFrame, nullptr);
+    history = dynamic_cast<CTovraneView*>(historyFrame->GetActiveView());
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(historyFrame->windowTitle(), "安全交接");
+    ASSERT_TRUE(main->RunCommand(32784));
+    otherFrame = main->MDIGetActive();
+    ASSERT_NE(otherFrame, historyFrame);
   }
   void TearDown() override {
-    CDlgSafeConnect::SetActiveViewSource(nullptr);
     if (theApp.m_pDlgSafeConnect) theApp.m_pDlgSafeConnect->OnEndHandover();
     QApplication::processEvents();
+    delete theApp.m_pMainWnd;
+    theApp.m_bLoggedIn = FALSE;
+    theApp.m_bEnableModules = FALSE;
     theApp.m_strIniPath.clear();
+    platform::SetRegistryRootForTests({});
     HistoryTest::TearDown();
-  }
-  CChildFrame* AddFrame(QWidget* viewWidget) {
-    auto* frame = new CChildFrame(new CDocument(nullptr), viewWidget);
-    area->addSubWindow(frame);
-    frame->show();
-    return frame;
   }
   QStringList ListedInFrame() const {
     QStringList times;
@@ -57,31 +59,31 @@ class HistoryInFrame : public HistoryTest {
     return times;
   }
 
-  QMainWindow main;
-  QMdiArea* area = new QMdiArea;
+  CMainFrame* main = nullptr;
   CTovraneView* history = nullptr;
-  platform::CFormView* other = nullptr;
   CChildFrame* historyFrame = nullptr;
   CChildFrame* otherFrame = nullptr;
 };
 
 TEST_F(HistoryInFrame, CardHandoverRefreshesOnlyTheActiveHistoryWindow) {
-  auto* dlg = new CDlgSafeConnect(&main);
+  auto* dlg = new CDlgSafeConnect(main);
   ASSERT_TRUE(dlg->Create());
   theApp.m_pDlgSafeConnect = dlg;
 
-  area->setActiveSubWindow(otherFrame);
+  main->MdiArea()->setActiveSubWindow(otherFrame);
   ASSERT_TRUE(dlg->ProcessCard("CARD-A"));
   EXPECT_TRUE(ListedInFrame().isEmpty());
   EXPECT_TRUE(history->Source().isEmpty());
 
-  area->setActiveSubWindow(historyFrame);
+  main->MdiArea()->setActiveSubWindow(historyFrame);
   ASSERT_TRUE(dlg->ProcessCard("CARD-A"));
   // The day's card handovers, both new ones included; the platform's event is not a card event.
   EXPECT_EQ(history->Source(), "device");
   EXPECT_EQ(ListedInFrame(), (QStringList{"2024-3-5 8:5:9", "2024-3-5 16:30:0", "2024-3-5 9:0:0", "2024-3-5 10:0:0",
                                           "2024-3-5 10:0:0"}));
   EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+  QApplication::processEvents();
+  testsupport::SaveScreenshot(main, "history_in_main_frame");
 }
 
 TEST_F(HistoryInFrame, StartOpensOneHandoverDialogThatOutlivesTheWindow) {
@@ -90,11 +92,11 @@ TEST_F(HistoryInFrame, StartOpensOneHandoverDialogThatOutlivesTheWindow) {
   ASSERT_TRUE(dlg);
   EXPECT_TRUE(dlg->isVisible());
   EXPECT_EQ(dlg->windowTitle(), "安全交接");
-  EXPECT_EQ(dlg->parentWidget(), &main);
+  EXPECT_EQ(dlg->parentWidget(), main);
 
   history->DlgItem<QPushButton>(CTovraneView::IDC_START)->click();
   EXPECT_EQ(theApp.m_pDlgSafeConnect, dlg.data());
-  EXPECT_EQ(main.findChildren<CDlgSafeConnect*>().size(), 1);
+  EXPECT_EQ(main->findChildren<CDlgSafeConnect*>().size(), 1);
 
   historyFrame->close();
   QApplication::processEvents();
