@@ -45,6 +45,7 @@ class HistoryInFrame : public HistoryTest {
   }
   void TearDown() override {
     if (theApp.m_pDlgSafeConnect) theApp.m_pDlgSafeConnect->OnEndHandover();
+    if (main) main->MdiArea()->closeAllSubWindows();
     QApplication::processEvents();
     delete theApp.m_pMainWnd;
     theApp.m_bLoggedIn = FALSE;
