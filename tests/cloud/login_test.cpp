@@ -17,6 +17,7 @@
 #include "core/Config.h"
 #include "core/MySQLConn.h"
 #include "platform/ado/adoconn.h"
+#include "platform/profile.h"
 #include "tests/core/frame_fixture.h"
 #include "tests/testmain/mariadb.h"
 #include "tests/testmain/screenshot.h"
@@ -140,6 +141,25 @@ TEST(LoginDialog, ASecondAttemptConnectsAnewAndAKnownAccountAddsNoLocalRow) {
   EXPECT_TRUE(run.attempt("13900000001", "demo1234"));
   EXPECT_EQ(run.localAccounts(), QStringList{"1|王园长|0|1980|13900000001|北京市海淀区幸福路1号"});
   EXPECT_EQ(run.boxes.texts(), QStringList{"主人，密码错了."});
+}
+
+// A server that takes the connection and never greets holds the login only for the set time-out.
+TEST(LoginDialog, ASilentServerEndsTheAttemptAfterTheConnectTimeOut) {
+  LoginRun run;
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 4), 0);  // the kernel completes the handshake; nobody ever answers
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  platform::WritePrivateProfileString("Platform", "ConnectTimeout", "1", run.file("Station.ini"));
+  theApp.m_szRemoteHost = "127.0.0.1";
+  theApp.m_nRemotePort = ntohs(a.sin_port);
+  EXPECT_FALSE(run.attempt("13900000001", "demo1234"));
+  EXPECT_EQ(run.boxes.texts(), QStringList{"主人，是不是网络出问题了？"});
+  close(listener);
 }
 
 TEST(LoginDialog, ShowsTheRememberedPhoneAndKeepsEachChangeButNoPassword) {
