@@ -5,7 +5,6 @@
 #include "core/Picture.h"
 #include "platform/ui/dialog.h"
 
-
 class CDlgQRCode : public platform::CDialog {
  public:
   explicit CDlgQRCode(QWidget* parent);

@@ -65,24 +65,19 @@ CDocument* CDocTemplate::GetFirstDoc() const {
 // 364 card registrations, 370 staff cards, 361 staff attendance, 360 handovers, 362 parent cards, 363 staff,
 // 366 grades and classes, 365 students, 375 broadcast relay panel, 375 web page (no command opens it).
 const QList<ModuleTemplate> kModuleTemplates = {
-    {364, &CTovraneApp::m_pTplCardMng, {}},
-    {370, &CTovraneApp::m_pTplTeCherCardMng, {}},
-    {361, &CTovraneApp::m_pTplTeCherKQMng, {}},
-    {360, &CTovraneApp::m_pTplHandoverRecords, &MakeView<CTovraneView>},
-    {362, &CTovraneApp::m_pTplFamilyMng, {}},
-    {363, &CTovraneApp::m_pTplTeacherMng, {}},
-    {366, &CTovraneApp::m_pTplClassMng, {}},
-    {365, &CTovraneApp::m_pTplStuMng, {}},
-    {375, &CTovraneApp::m_pTplBroadCastMng, {}},
-    {375, &CTovraneApp::m_pTplBrowser, {}},
+    {364, &CTovraneApp::m_pTplCardMng, {}},      {370, &CTovraneApp::m_pTplTeCherCardMng, {}},
+    {361, &CTovraneApp::m_pTplTeCherKQMng, {}},  {360, &CTovraneApp::m_pTplHandoverRecords, &MakeView<CTovraneView>},
+    {362, &CTovraneApp::m_pTplFamilyMng, {}},    {363, &CTovraneApp::m_pTplTeacherMng, {}},
+    {366, &CTovraneApp::m_pTplClassMng, {}},     {365, &CTovraneApp::m_pTplStuMng, {}},
+    {375, &CTovraneApp::m_pTplBroadCastMng, {}}, {375, &CTovraneApp::m_pTplBrowser, {}},
 };
 
 // The window shows the title, which differs from the ribbon caption for 32784, 32785, 32790, 32786 and 60001.
 const QList<ModuleCommand> kModuleCommands = {
-    {32775, &CTovraneApp::m_pTplClassMng, "班级管理"},      {32783, &CTovraneApp::m_pTplStuMng, "学生管理"},
-    {32784, &CTovraneApp::m_pTplTeacherMng, "教师管理"},    {32785, &CTovraneApp::m_pTplFamilyMng, "家长配卡"},
+    {32775, &CTovraneApp::m_pTplClassMng, "班级管理"},        {32783, &CTovraneApp::m_pTplStuMng, "学生管理"},
+    {32784, &CTovraneApp::m_pTplTeacherMng, "教师管理"},      {32785, &CTovraneApp::m_pTplFamilyMng, "家长配卡"},
     {32789, &CTovraneApp::m_pTplHandoverRecords, "安全交接"}, {32790, &CTovraneApp::m_pTplTeCherKQMng, "教师考勤"},
-    {32786, &CTovraneApp::m_pTplTeCherCardMng, "教师配卡"}, {32793, &CTovraneApp::m_pTplCardMng, "智能卡"},
+    {32786, &CTovraneApp::m_pTplTeCherCardMng, "教师配卡"},   {32793, &CTovraneApp::m_pTplCardMng, "智能卡"},
     {60001, &CTovraneApp::m_pTplBroadCastMng, "广播管理"},
 };
 
@@ -132,10 +127,10 @@ BOOL CTovraneApp::PreLoadState() {
   // No window shows them; they are kept under their names as the context-menu manager keeps them.
   auto& menus = g_contextMenus;
   menus[QStringLiteral("编辑")] = {QStringLiteral("剪切(&T)\tCtrl+X"), QStringLiteral("复制(&C)\tCtrl+C"),
-                                  QStringLiteral("粘贴(&P)\tCtrl+V")};
-  menus[QStringLiteral("资源管理器")] = {
-      QStringLiteral("打开(&O)"),         QStringLiteral("打开方式(&W)...."), QStringLiteral("编译(&C)"),
-      QStringLiteral("剪切(&T)\tCtrl+X"), QStringLiteral("复制(&C)\tCtrl+C"), QStringLiteral("删除(&R)"),
-      QStringLiteral("属性(&P)...")};
+                                   QStringLiteral("粘贴(&P)\tCtrl+V")};
+  menus[QStringLiteral("资源管理器")] = {QStringLiteral("打开(&O)"),         QStringLiteral("打开方式(&W)...."),
+                                         QStringLiteral("编译(&C)"),         QStringLiteral("剪切(&T)\tCtrl+X"),
+                                         QStringLiteral("复制(&C)\tCtrl+C"), QStringLiteral("删除(&R)"),
+                                         QStringLiteral("属性(&P)...")};
   return TRUE;
 }

@@ -9,10 +9,10 @@
 // A row without a factory opens an empty window that says it is not built yet.
 #include <QList>
 #include <QMap>
-#include <QStringList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "core/TovraneApp.h"

@@ -72,10 +72,9 @@ struct Look {
   const char* text;
 };
 const Look kLooks[] = {
-    {205, "#f0f0f0", "#000000"}, {206, "#e8e6e1", "#000000"}, {207, "#ece9d8", "#000000"},
-    {208, "#c3daf9", "#000000"}, {209, "#ebe8de", "#000000"}, {210, "#e9ecee", "#000000"},
-    {215, "#bfdbff", "#15428b"}, {216, "#535353", "#ffffff"}, {217, "#d0d4dd", "#000000"},
-    {218, "#c9d7e2", "#000000"}, {219, "#dfe9f5", "#1e395b"},
+    {205, "#f0f0f0", "#000000"}, {206, "#e8e6e1", "#000000"}, {207, "#ece9d8", "#000000"}, {208, "#c3daf9", "#000000"},
+    {209, "#ebe8de", "#000000"}, {210, "#e9ecee", "#000000"}, {215, "#bfdbff", "#15428b"}, {216, "#535353", "#ffffff"},
+    {217, "#d0d4dd", "#000000"}, {218, "#c9d7e2", "#000000"}, {219, "#dfe9f5", "#1e395b"},
 };
 int g_lastOffice2007Scheme = 215;
 
@@ -109,13 +108,18 @@ bool CMainFrame::LoadFrame() {
   const auto admin = [] { return theApp.m_bEnableAdminCmds != FALSE; };
   for (const ModuleCommand& command : kModuleCommands) {
     const bool restricted = command.commandId == 32793 || command.commandId == 60001;
-    AddCommand(command.commandId, [id = command.commandId] { theApp.OpenModuleCommand(id); },
-               restricted ? std::function<bool()>(admin) : std::function<bool()>(modules));
+    AddCommand(
+        command.commandId, [id = command.commandId] { theApp.OpenModuleCommand(id); },
+        restricted ? std::function<bool()>(admin) : std::function<bool()>(modules));
   }
-  AddCommand(kDbConfig, [] { theApp.OnDatabaseConfig(); }, [] { return theApp.m_bEnableDbConfig != FALSE; });
-  AddCommand(32791, [this] { OnDeviceManage(); }, modules);
-  AddCommand(32794, [this] { OnOperatorManage(); }, admin);
-  AddCommand(32795, [this] { OnModifyPassword(); }, admin);
+  AddCommand(
+      kDbConfig, [] { theApp.OnDatabaseConfig(); }, [] { return theApp.m_bEnableDbConfig != FALSE; });
+  AddCommand(
+      32791, [this] { OnDeviceManage(); }, modules);
+  AddCommand(
+      32794, [this] { OnOperatorManage(); }, admin);
+  AddCommand(
+      32795, [this] { OnModifyPassword(); }, admin);
   AddCommand(32796, [this] { OnVoiceConfig(); });
   AddCommand(kAppAbout, [] { theApp.ShowAboutBox(); });
   AddCommand(kAppExit, [this] { close(); });

@@ -84,7 +84,7 @@ class LoginRun : public frametest::FrameRun {
   const testsupport::PlatformAccount* db = nullptr;
 };
 
-#define REQUIRE_PLATFORM_DB(run) \
+#define REQUIRE_PLATFORM_DB(run)                                                \
   ASSERT_NE((run).db, nullptr) << testsupport::PlatformDbError().toStdString(); \
   ASSERT_TRUE(testsupport::LoadPlatformSql())
 
@@ -93,7 +93,7 @@ struct LoginCase {
   const char* phone;
   const char* password;
   bool reachable;
-  const char* message;  // empty: none
+  const char* message;   // empty: none
   const char* localRow;  // the local copy; empty: none
   bool superUser;
 };
@@ -117,18 +117,18 @@ TEST_P(Login, GivesItsMessageAccountStateAndLocalCopy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Login,
-    testing::Values(
-        LoginCase{"RightPhoneAndPassword", "13900000001", "demo1234", true, "",
-                  "1|王园长|0|1980|13900000001|北京市海淀区幸福路1号", false},
-        LoginCase{"WrongPassword", "13900000001", "demo12345", true, "主人，密码错了.", "", false},
-        LoginCase{"UnknownPhone", "13900000009", "demo1234", true, "主人，手机号错了.", "", false},
-        LoginCase{"PhoneOfBlanks", "   ", "demo1234", true, "主人，手机号错了.", "", false},
-        LoginCase{"ChinesePassword", "13900000002", "幼儿园2024", true, "", "2|周老师|0|1985|13900000002|上海市徐汇区",
-                  false},
-        LoginCase{"SuperUser", "sorel", "sorel2024", true, "", "3|系统管理员|1|1975|sorel|", true},
-        LoginCase{"UnreachableServer", "13900000001", "demo1234", false, "主人，是不是网络出问题了？", "", false},
-        LoginCase{"NoPhone", "", "demo1234", true, "主人，您没有输入手机号呢.", "", false},
-        LoginCase{"NoPassword", "13900000001", "", true, "主人，您还没输入密码呢.", "", false}),
+    testing::Values(LoginCase{"RightPhoneAndPassword", "13900000001", "demo1234", true, "",
+                              "1|王园长|0|1980|13900000001|北京市海淀区幸福路1号", false},
+                    LoginCase{"WrongPassword", "13900000001", "demo12345", true, "主人，密码错了.", "", false},
+                    LoginCase{"UnknownPhone", "13900000009", "demo1234", true, "主人，手机号错了.", "", false},
+                    LoginCase{"PhoneOfBlanks", "   ", "demo1234", true, "主人，手机号错了.", "", false},
+                    LoginCase{"ChinesePassword", "13900000002", "幼儿园2024", true, "",
+                              "2|周老师|0|1985|13900000002|上海市徐汇区", false},
+                    LoginCase{"SuperUser", "sorel", "sorel2024", true, "", "3|系统管理员|1|1975|sorel|", true},
+                    LoginCase{"UnreachableServer", "13900000001", "demo1234", false, "主人，是不是网络出问题了？", "",
+                              false},
+                    LoginCase{"NoPhone", "", "demo1234", true, "主人，您没有输入手机号呢.", "", false},
+                    LoginCase{"NoPassword", "13900000001", "", true, "主人，您还没输入密码呢.", "", false}),
     [](const testing::TestParamInfo<LoginCase>& info) { return std::string(info.param.name); });
 
 TEST(LoginDialog, ASecondAttemptConnectsAnewAndAKnownAccountAddsNoLocalRow) {

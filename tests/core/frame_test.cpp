@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include "core/ChildFrm.h"
+#include "platform/ado/adoconn.h"
 #include "station/DlgSafeConnect.h"
 #include "tests/core/frame_fixture.h"
 #include "tests/testmain/screenshot.h"
@@ -129,6 +131,29 @@ TEST(MainFrame, WithoutANotificationAreaAMinimiseMinimisesNormally) {
   EXPECT_TRUE(handover->isVisible());
   EXPECT_FALSE(frame->IsInNotificationArea());
   delete handover;
+}
+
+TEST(MainFrame, StartUpShowsTheFrameMaximisedWithTheTenTemplatesAndExitRemovesIt) {
+  FrameRun run;
+  QString error;
+  ASSERT_TRUE(platform::ado::CreateDatabaseFile(run.file("nersery.mdb"), QString(), &error));
+  theApp.Create();
+  ASSERT_EQ(theApp.InitInstance(), TRUE);
+  CMainFrame* frame = theApp.m_pMainWnd;
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_TRUE(frame->isMaximized());
+  QList<int> registered;
+  for (CDocTemplate* t : {theApp.m_pTplCardMng, theApp.m_pTplTeCherCardMng, theApp.m_pTplTeCherKQMng,
+                          theApp.m_pTplHandoverRecords, theApp.m_pTplFamilyMng, theApp.m_pTplTeacherMng,
+                          theApp.m_pTplClassMng, theApp.m_pTplStuMng, theApp.m_pTplBroadCastMng, theApp.m_pTplBrowser})
+    registered << (t ? t->ResourceId() : 0);
+  EXPECT_EQ(registered, (QList<int>{364, 370, 361, 360, 362, 363, 366, 365, 375, 375}));
+  QPointer<CMainFrame> alive(frame);
+  theApp.ExitInstance();
+  EXPECT_TRUE(alive.isNull());
+  EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+  theApp.Destroy();
 }
 
 }  // namespace
