@@ -145,8 +145,7 @@ bool CMainFrame::LoadFrame() {
   UpdateCaption();
   // 11.
   m_trayIcon = new QSystemTrayIcon(this);
-  QIcon trayIcon(platform::IconResource(kTrayIconId));
-  m_trayIcon->setIcon(trayIcon.isNull() ? windowIcon() : trayIcon);
+  m_trayIcon->setIcon(QIcon(platform::IconResource(kTrayIconId)));
   m_trayIcon->setToolTip(QStringLiteral("Kelvanu"));
   QObject::connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
     if (why == QSystemTrayIcon::Trigger) SendMessage(WM_MAINFRAME_TRAY_NOTIFY, kTrayIconId, WM_LBUTTONDOWN);

@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
       {"bitmap/343.png", Person},  // login figure
       {"icon/128.png", Icon},      // program icon
       {"icon/130.png", Icon},      // about box icon
+      {"icon/376.png", Icon},      // notification-area icon
   };
   for (const auto& picture : pictures) {
     const QString path = out + '/' + picture.path;

@@ -2,13 +2,18 @@
 // windows (one per module), the active view, and hiding to the notification area with the handover dialog.
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
+#include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include "core/ChildFrm.h"
 #include "platform/ado/adoconn.h"
 #include "station/DlgSafeConnect.h"
+#include "station/DlgVoice.h"
 #include "tests/core/frame_fixture.h"
 #include "tests/testmain/screenshot.h"
 
@@ -29,6 +34,40 @@ TEST(MainFrame, CommandsEnabledAsTheFlagsSayAndTheDisabledOnesStayDisabled) {
   EXPECT_EQ(frame->StatusPaneText(kStatusPaneId), "Kelvanu");
   EXPECT_EQ(frame->windowTitle(), "Kelvanu");
   testsupport::SaveScreenshot(frame, "main_frame");
+}
+
+TEST(MainFrame, RibbonHasTheCategoriesPanelsAndCommandsOfItsTable) {
+  FrameRun run;
+  QTabWidget* ribbon = run.openFrame()->Ribbon();
+  QStringList categories;
+  for (int i = 0; i < ribbon->count(); ++i) categories << ribbon->tabText(i);
+  EXPECT_EQ(categories, (QStringList{"幼儿交接", "教师考勤", "智能卡", "学校信息", "广播管理"}));
+  // Each panel's caption with the captions of its buttons.
+  QStringList panels;
+  for (QGroupBox* panel : ribbon->widget(2)->findChildren<QGroupBox*>()) {
+    QStringList buttons;
+    for (QToolButton* b : panel->findChildren<QToolButton*>()) buttons << b->text();
+    panels << panel->title() + ":" + buttons.join(',');
+  }
+  EXPECT_EQ(panels, (QStringList{"配卡:家长卡,教师卡", "智能卡管理:智能卡"}));
+  // The application menu: its commands, the empty recent-document list and the exit at the bottom.
+  auto* appButton = qobject_cast<QToolButton*>(ribbon->cornerWidget(Qt::TopLeftCorner));
+  ASSERT_NE(appButton, nullptr);
+  QStringList menu;
+  for (QAction* a : appButton->menu()->actions())
+    if (!a->isSeparator()) menu << a->text();
+  EXPECT_EQ(menu, (QStringList{"数据配置", "设备管理", "语音设置", "用户管理", "密码修改", "退出", "最近使用的文档",
+                               "退出(&X)"}));
+}
+
+TEST(MainFrame, EachSpeechCommandOpensANewSettingsDialog) {
+  FrameRun run;
+  CMainFrame* frame = run.openFrame();
+  frame->RunCommand(32796);
+  frame->RunCommand(32796);
+  const QList<CDlgVoice*> dialogs = frame->findChildren<CDlgVoice*>();
+  ASSERT_EQ(dialogs.size(), 2);
+  for (CDlgVoice* dlg : dialogs) EXPECT_TRUE(dlg->isVisible());
 }
 
 TEST(MainFrame, StyleSurvivesARestartAndCarriesTheRadioMark) {
