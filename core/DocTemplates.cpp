@@ -61,15 +61,19 @@ CDocument* CDocTemplate::GetFirstDoc() const {
   return nullptr;
 }
 
-// Order of registration; the resource id also names the windows' icon. Views arrive with their own work:
-// 364 card registrations, 370 staff cards, 361 staff attendance, 360 handovers, 362 parent cards, 363 staff,
-// 366 grades and classes, 365 students, 375 broadcast relay panel, 375 web page (no command opens it).
+// Order of registration; the resource id also names the windows' icon. A row without a view opens a window that
+// says it is not built yet: those views arrive with their own work.
 const QList<ModuleTemplate> kModuleTemplates = {
-    {364, &CTovraneApp::m_pTplCardMng, {}},      {370, &CTovraneApp::m_pTplTeCherCardMng, {}},
-    {361, &CTovraneApp::m_pTplTeCherKQMng, {}},  {360, &CTovraneApp::m_pTplHandoverRecords, &MakeView<CTovraneView>},
-    {362, &CTovraneApp::m_pTplFamilyMng, {}},    {363, &CTovraneApp::m_pTplTeacherMng, {}},
-    {366, &CTovraneApp::m_pTplClassMng, {}},     {365, &CTovraneApp::m_pTplStuMng, {}},
-    {375, &CTovraneApp::m_pTplBroadCastMng, {}}, {375, &CTovraneApp::m_pTplBrowser, {}},
+    {364, &CTovraneApp::m_pTplCardMng, {}},                               // card registrations
+    {370, &CTovraneApp::m_pTplTeCherCardMng, {}},                         // staff cards
+    {361, &CTovraneApp::m_pTplTeCherKQMng, {}},                           // staff attendance history
+    {360, &CTovraneApp::m_pTplHandoverRecords, &MakeView<CTovraneView>},  // handover history
+    {362, &CTovraneApp::m_pTplFamilyMng, {}},                             // parent cards
+    {363, &CTovraneApp::m_pTplTeacherMng, {}},                            // staff
+    {366, &CTovraneApp::m_pTplClassMng, {}},                              // grades and classes
+    {365, &CTovraneApp::m_pTplStuMng, {}},                                // students
+    {375, &CTovraneApp::m_pTplBroadCastMng, {}},                          // broadcast relay panel
+    {375, &CTovraneApp::m_pTplBrowser, {}},                               // web page; no command opens it
 };
 
 // The window shows the title, which differs from the ribbon caption for 32784, 32785, 32790, 32786 and 60001.
