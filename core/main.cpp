@@ -15,13 +15,14 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 
-void OnSignal(int) {
+void OnSignal(int sig) {
   const char byte = 1;
   (void)!write(g_signalPipe[1], &byte, 1);
+  signal(sig, SIG_DFL);  // a second one ends the program at once, even while a box of the exit routine waits
 }
 
 // SIGINT and SIGTERM close the program in order, as closing the main window does: the exit routine runs and the
-// log is written to its end.
+// log is written to its end. A second signal ends the process at once.
 void QuitOnSignals(QApplication& app) {
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
   auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
