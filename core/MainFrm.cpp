@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -95,6 +96,11 @@ CMainFrame::CMainFrame() : platform::CWnd(this) {
 }
 
 CMainFrame::~CMainFrame() {
+  // The module windows go after this part of the frame: their signals must no longer reach it.
+  if (m_mdiArea) {
+    QObject::disconnect(m_mdiArea, nullptr, this, nullptr);
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList()) QObject::disconnect(window, nullptr, this, nullptr);
+  }
   if (theApp.m_pMainWnd == this) theApp.m_pMainWnd = nullptr;
 }
 
