@@ -46,17 +46,13 @@ void CTovraneApp::SetDefaults() {
   m_strCtrlIniPath.clear();
   m_strClassNo.fill(QString());
   m_hReader = 0;
-  m_pfnOpenPort = nullptr;
-  m_pfnClosePort = nullptr;
-  m_pfnSetCoil = nullptr;
-  m_pfnGetCoil = nullptr;
-  m_pfnSetMultCoil = nullptr;
-  m_pfnBitValueOfInt = nullptr;
+  ForgetDriverEntries();
   m_hCtrlDll = nullptr;
   m_nCtrlAddr = m_nCtrlPort = 1;
   m_ctrlStartReq = {};
   m_pVoice.reset();
   m_pSpeakToken.reset();
+  m_pStartupVoiceToken.reset();
   m_nLedCount = 0;
   m_nLookCommandId = 0;
   m_bHiColorToolbarImages = TRUE;
@@ -133,7 +129,9 @@ BOOL CTovraneApp::InitInstance() {
   });
   // 16. Sockets need no start-up here.
   // 17. The saved rate, volume and voice are applied by the set-up itself.
-  m_pVoice = SetUpStartupVoice(m_strIniPath).voice;
+  StartupVoice startup = SetUpStartupVoice(m_strIniPath);
+  m_pVoice = std::move(startup.voice);
+  m_pStartupVoiceToken = startup.startupToken;
   // 18.
   splash.CloseSplash();
   // 19. The per-user store of the visual style; the framework's managers have no counterpart here.
@@ -157,6 +155,15 @@ BOOL CTovraneApp::InitInstance() {
   // 25.
   StartUpdateLauncher();
   return TRUE;
+}
+
+void CTovraneApp::ForgetDriverEntries() {
+  m_pfnOpenPort = nullptr;
+  m_pfnClosePort = nullptr;
+  m_pfnSetCoil = nullptr;
+  m_pfnGetCoil = nullptr;
+  m_pfnSetMultCoil = nullptr;
+  m_pfnBitValueOfInt = nullptr;
 }
 
 void CTovraneApp::StartUpdateLauncher() {
@@ -197,16 +204,14 @@ int CTovraneApp::ExitInstance() {
     if (!closePort || closePort() != 0) SuperLog::Write(1, QStringLiteral("关闭控制器串口失败."));
     // 4.
     if (m_hCtrlDll) {
-      m_pfnOpenPort = nullptr;
-      m_pfnClosePort = nullptr;
-      m_pfnSetCoil = nullptr;
-      m_pfnGetCoil = nullptr;
-      m_pfnSetMultCoil = nullptr;
-      m_pfnBitValueOfInt = nullptr;
+      ForgetDriverEntries();
       platform::FreeLibrary(m_hCtrlDll);
       m_hCtrlDll = nullptr;
     }
-    // 5. The voice and its token are released with the speech work.
+    // 5.
+    m_pSpeakToken.reset();
+    m_pStartupVoiceToken.reset();
+    m_pVoice.reset();
     // 6. No COM here.
     // 7.
     CloseLedScreens();

@@ -130,7 +130,9 @@ class CTovraneApp {
   // The one speech voice; none when it could not be created (the station dialogs then do without speech).
   std::unique_ptr<platform::SpeechVoice> m_pVoice;
   std::optional<platform::VoiceToken> m_pSpeakToken;  // the voice current at the last announcement
-  // The voice tokens m_pVoiceToken and m_pStartupVoiceToken arrive with the speech work.
+  std::optional<platform::VoiceToken> m_pStartupVoiceToken;  // the voice [SETION9] VOICE named at start-up
+  // The voice chosen in the speech settings dialog is kept by that dialog (CDlgVoice::ChosenToken): a token is a
+  // plain value here, with nothing to release.
   int32_t m_nLedCount = 0;
   int32_t m_nLookCommandId = 0;
   BOOL m_bHiColorToolbarImages = TRUE;
@@ -142,6 +144,8 @@ class CTovraneApp {
 
  private:
   void SetDefaults();
+  // The driver's entries point into its library: they go before the library does.
+  void ForgetDriverEntries();
   void StartUpdateLauncher();
 
   std::unique_ptr<platform::MessageThread> m_updateLauncher;

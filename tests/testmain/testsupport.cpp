@@ -4,12 +4,18 @@
 
 #include "platform/appfolder.h"
 #include "platform/clock.h"
+#include "platform/registry.h"
 
 namespace testsupport {
 
-ScratchFolder::ScratchFolder() { platform::SetAppFolderForTests(path()); }
+// The per-user store lives in the scratch folder too, so no test writes into the real user's configuration.
+ScratchFolder::ScratchFolder() {
+  platform::SetAppFolderForTests(path());
+  platform::SetRegistryRootForTests(file("config"));
+}
 
 ScratchFolder::~ScratchFolder() {
+  platform::SetRegistryRootForTests(QString());
   platform::SetAppFolderForTests(QString());
   platform::SetClockForTests(QDateTime());
 }

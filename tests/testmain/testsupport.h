@@ -9,7 +9,8 @@
 
 namespace testsupport {
 
-// A fresh program folder for one test; the code under test sees it as its own folder.
+// A fresh program folder for one test; the code under test sees it as its own folder, and its "config"
+// subfolder as the user's configuration folder.
 class ScratchFolder {
  public:
   ScratchFolder();
