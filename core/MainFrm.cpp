@@ -23,12 +23,27 @@
 #include "platform/ui/controls.h"
 #include "station/DlgSafeConnect.h"
 #include "station/DlgVoice.h"
+#include "station/TovraneView.h"
 
 namespace {
 
 constexpr int kAppExit = 57665;
 constexpr int kAppAbout = 57664;
 constexpr int kDbConfig = 32792;
+constexpr int ID_NEXT_PANE = 57680;
+constexpr int ID_PREV_PANE = 57681;
+
+// Accelerator table 128: the standard keys whose commands this program serves. The other standard keys (new,
+// open, save, undo, cut, copy, paste) have no command here, so they are left to the control with the focus.
+struct Accelerator {
+  QKeyCombination key;
+  int command;
+};
+constexpr Accelerator kAccelerators[] = {
+    {Qt::CTRL | Qt::Key_P, ID_FILE_PRINT},
+    {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE},
+    {Qt::SHIFT | Qt::Key_F6, ID_PREV_PANE},
+};
 
 // The ribbon (resource 307): where each element sits, its command, caption and prompt (status text, then after
 // "\n" the tool tip). Enable rules are the commands' own (CMainFrame::LoadFrame).
@@ -130,6 +145,19 @@ bool CMainFrame::LoadFrame() {
   AddCommand(kAppAbout, [] { theApp.ShowAboutBox(); });
   AddCommand(kAppExit, [this] { close(); });
   for (int look = 205; look <= 219; ++look) AddCommand(look, [this, look] { ApplyAppLook(look); });
+  // The print commands belong to the active module window; the panes are the module windows.
+  for (int print : {ID_FILE_PRINT, ID_FILE_PRINT_DIRECT, ID_FILE_PRINT_PREVIEW}) {
+    AddCommand(print, [this, print] {
+      if (CChildFrame* child = MDIGetActive()) child->OnCmdMsg(print);
+    });
+  }
+  AddCommand(ID_NEXT_PANE, [this] { m_mdiArea->activateNextSubWindow(); });
+  AddCommand(ID_PREV_PANE, [this] { m_mdiArea->activatePreviousSubWindow(); });
+  for (const Accelerator& accelerator : kAccelerators) {
+    QAction* action = NewCommandAction(accelerator.command, QString(), QString());
+    action->setShortcut(QKeySequence(accelerator.key));
+    addAction(action);
+  }
 
   // 2.
   ApplyAppLook(theApp.m_nLookCommandId);

@@ -53,7 +53,8 @@ class CMainFrame : public QMainWindow, public platform::CWnd {
     return dynamic_cast<View*>(GetActiveView());
   }
 
-  // Runs a command as its ribbon element does (a disabled command does nothing); false for an unknown one.
+  // Runs a command as its ribbon element or key does (a disabled command does nothing); false for an unknown
+  // one. The print commands go to the active child frame (CChildFrame::OnCmdMsg).
   bool RunCommand(int id);
   // The ribbon elements of a command (the application menu may hold two for one command).
   QList<QAction*> CommandActions(int id) const;
