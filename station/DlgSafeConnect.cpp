@@ -326,8 +326,10 @@ int CDlgSafeConnect::SendToTerminal(const QByteArray& parentPhoto, const QByteAr
 }
 
 int CDlgSafeConnect::ShowOnLed(const QString& text, int screens) {
+  if (screens < 1) return 1;
+  const QImage frame = LedFrame(text);  // every screen shows the same picture: drawn once
   for (int screen = 1; screen <= screens; ++screen)
-    User_RealtimeSendData(screen, m_nLedX, m_nLedY, m_nLedWidth, m_nLedHeight, LedFrame(text));
+    User_RealtimeSendData(screen, m_nLedX, m_nLedY, m_nLedWidth, m_nLedHeight, frame);
   return 1;
 }
 
