@@ -14,6 +14,16 @@ uint16_t ParsePort(const QString& port) {
   return ok ? static_cast<uint16_t>(value) : 0;
 }
 
+std::optional<sockaddr_in> ServiceAddress(const QString& port, bool loopbackForTests) {
+  const uint16_t number = ParsePort(port);
+  if (number == 0 && !(loopbackForTests && port.trimmed() == QLatin1String("0"))) return std::nullopt;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(number);
+  addr.sin_addr.s_addr = htonl(loopbackForTests ? INADDR_LOOPBACK : INADDR_ANY);
+  return addr;
+}
+
 CTCPSocket::CTCPSocket() = default;
 
 CTCPSocket::~CTCPSocket() { Stop(); }
@@ -30,16 +40,13 @@ void CTCPSocket::StartServer(const QString& port) {
 }
 
 bool CTCPSocket::InitSocket(const QString& port) {
+  const std::optional<sockaddr_in> addr = ServiceAddress(port, m_loopbackForTests);
+  if (!addr) return false;
+  m_addr = *addr;
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  const uint16_t number = ParsePort(port);
-  const bool anyPort = m_loopbackForTests && number == 0 && port.trimmed() == QLatin1String("0");
-  m_addr = {};
-  m_addr.sin_family = AF_INET;
-  m_addr.sin_port = htons(number);
-  m_addr.sin_addr.s_addr = htonl(m_loopbackForTests ? INADDR_LOOPBACK : INADDR_ANY);
   const int one = 1;
-  if ((number == 0 && !anyPort) || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+  if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
       ::bind(fd, reinterpret_cast<const sockaddr*>(&m_addr), sizeof m_addr) != 0 || ::listen(fd, SOMAXCONN) != 0) {
     ::close(fd);
     return false;

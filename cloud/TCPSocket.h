@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,10 @@
 
 // The decimal value of a port text, cut to 16 bits; 0 for a text that is no number.
 uint16_t ParsePort(const QString& port);
+
+// The address the socket services bind for `port` on every interface, or on loopback only for tests. Nothing for
+// a port that parses to 0, except the text "0" in tests, which asks for any free port.
+std::optional<sockaddr_in> ServiceAddress(const QString& port, bool loopbackForTests);
 
 // The one thread routine of the socket services: runs the object's service loop.
 template <class Service>

@@ -30,17 +30,13 @@ bool CUDPSocket::Start(const QString& port) {
 }
 
 bool CUDPSocket::InitSocket(const QString& port) {
+  const std::optional<sockaddr_in> addr = ServiceAddress(port, m_loopbackForTests);
+  if (!addr) return false;
+  m_localAddr = *addr;
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  const uint16_t number = ParsePort(port);
-  const bool anyPort = m_loopbackForTests && number == 0 && port.trimmed() == QLatin1String("0");
-  m_localAddr = {};
-  m_localAddr.sin_family = AF_INET;
-  m_localAddr.sin_port = htons(number);
-  m_localAddr.sin_addr.s_addr = htonl(m_loopbackForTests ? INADDR_LOOPBACK : INADDR_ANY);
   const int one = 1;
-  if ((number == 0 && !anyPort) ||
-      ::bind(fd, reinterpret_cast<const sockaddr*>(&m_localAddr), sizeof m_localAddr) != 0 ||
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&m_localAddr), sizeof m_localAddr) != 0 ||
       ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0) {
     ::close(fd);
     return false;
