@@ -9,3 +9,6 @@ QString GetEscapedAppFolder();
 
 // The moment in local time as "%Y-%m-%d" (four-digit year, two-digit month and day), e.g. "2015-03-07".
 QString FormatDateYmd(const QDateTime& time);
+
+// The day as records and the handover history's day condition write it: "%d-%d-%d", unpadded, e.g. "2016-3-7".
+QString FormatDayUnpadded(const QDate& day);

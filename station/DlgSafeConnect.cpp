@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+#include "core/FolderDateHelpers.h"
 #include "core/MainFrm.h"
 #include "core/StationSettings.h"
 #include "core/SuperLog.h"
@@ -276,17 +277,10 @@ bool CDlgSafeConnect::RecordHandover() {
     return false;
   }
   const QDateTime now = platform::Now();
-  const QDate day = now.date();
-  const QTime time = now.time();
   m_pRecordset->PutCollect(QStringLiteral("ElecLabelNo"), m_values.cardNumber);
   m_pRecordset->PutCollect(QStringLiteral("UserID"), m_values.parentUserId);
-  m_pRecordset->PutCollect(QStringLiteral("SwingCardTime"), QStringLiteral("%1-%2-%3 %4:%5:%6")
-                                                                .arg(day.year())
-                                                                .arg(day.month())
-                                                                .arg(day.day())
-                                                                .arg(time.hour())
-                                                                .arg(time.minute())
-                                                                .arg(time.second()));
+  m_pRecordset->PutCollect(QStringLiteral("SwingCardTime"),
+                           FormatDayUnpadded(now.date()) + u' ' + now.time().toString(QStringLiteral("H:m:s")));
   m_pRecordset->PutCollect(QStringLiteral("IdCardType"), QStringLiteral("2"));
   // The counter is written back before the row is stored: a row that fails to store still uses up its number.
   m_pRecordset->PutCollect(QStringLiteral("HistoryNo"), DailyCounter(kHandoverNumber));
@@ -300,8 +294,7 @@ bool CDlgSafeConnect::RecordHandover() {
 void CDlgSafeConnect::ShowLatestHandovers() {
   CWnd* view = ActiveView()();
   if (!view) return;
-  const QDate today = platform::Now().date();
-  const QString day = QStringLiteral("%1-%2-%3").arg(today.year()).arg(today.month()).arg(today.day());
+  const QString day = FormatDayUnpadded(platform::Now().date());
   const QString source = QStringLiteral("device");
   view->SendMessage(WM_HANDOVERVIEW_SHOW_LATEST, reinterpret_cast<WPARAM>(&day), reinterpret_cast<LPARAM>(&source));
 }

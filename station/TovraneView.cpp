@@ -133,7 +133,7 @@ void CTovraneView::OnInitialUpdate() {
     QSignalBlocker quiet(picker);
     picker->setDate(today);
   }
-  m_strDate = QStringLiteral("%1-%2-%3").arg(today.year()).arg(today.month()).arg(today.day());
+  m_strDate = FormatDayUnpadded(today);
   SetDateCondition();
 
   SendMessage(WM_HANDOVERVIEW_FILL_GRADES);

@@ -38,6 +38,11 @@ TEST(DateHelper, WritesTheLocalDayPadded) {
   for (const auto& c : cases) EXPECT_EQ(FormatDateYmd(QDateTime(c.date, c.time)), c.expected) << c.expected;
 }
 
+TEST(DateHelper, WritesTheRecordDayUnpadded) {
+  EXPECT_EQ(FormatDayUnpadded(QDate(2016, 3, 7)), "2016-3-7");
+  EXPECT_EQ(FormatDayUnpadded(QDate(2024, 12, 31)), "2024-12-31");
+}
+
 // A one-shot HTTP server on 127.0.0.1: each connection gets `answer` after the request head, then the connection
 // is closed, or held open without a byte when `answer` is empty (a server that never answers).
 class TinyHttpServer {
