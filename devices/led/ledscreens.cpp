@@ -27,9 +27,8 @@ QString LedFolder() {
 
 // Written whole or not at all, so a viewer never opens half a picture.
 bool WriteScreenFile(int screen, const QImage& picture) {
-  const QString folder = LedFolder();
-  if (!QDir().mkpath(folder)) return false;
-  QSaveFile file(QDir(folder).absoluteFilePath(QStringLiteral("screen%1.png").arg(screen)));
+  if (!QDir().mkpath(LedFolder())) return false;
+  QSaveFile file(devices::led::ScreenFile(screen));
   return file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG") && file.commit();
 }
 
@@ -38,8 +37,9 @@ bool WriteScreenFile(int screen, const QImage& picture) {
 int User_RealtimeSendData(int screen, int x, int y, int width, int height, const QImage& bitmap) {
   std::lock_guard lock(g_mutex);
   ++g_calls;
-  if (screen < 1 || bitmap.isNull() || x < 0 || y < 0 || width < 1 || height < 1 || x + width > kMaxSide ||
-      y + height > kMaxSide)
+  // Compared as differences, so that no large width or height can overflow past the bound.
+  if (screen < 1 || bitmap.isNull() || x < 0 || y < 0 || width < 1 || height < 1 || width > kMaxSide - x ||
+      height > kMaxSide - y)
     return 0;
   QImage picture(x + width, y + height, QImage::Format_RGB32);
   picture.fill(Qt::black);
