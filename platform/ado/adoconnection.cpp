@@ -144,9 +144,9 @@ QString DataSource(const QString& connectionString) {
 }
 
 // Opens an existing database file with the settings every connection uses.
-sqlite3* OpenFile(const QString& path, int extraFlags, QString& error) {
+sqlite3* OpenFile(const QString& path, QString& error) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | extraFlags, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     error = db ? DbError(db) + ": " + path : QStringLiteral("out of memory");
     sqlite3_close_v2(db);
     return nullptr;
@@ -180,7 +180,7 @@ bool CreateDatabaseFile(const QString& path, const QString& schemaSql, QString* 
   }
   temp.close();
   bool ok = false;
-  if (sqlite3* db = OpenFile(temp.fileName(), 0, why)) {
+  if (sqlite3* db = OpenFile(temp.fileName(), why)) {
     ok = Exec(db, "BEGIN IMMEDIATE", why) && Exec(db, schemaSql.toUtf8().constData(), why) && Exec(db, "COMMIT", why);
     sqlite3_close_v2(db);  // the last connection checkpoints and removes the write-ahead log
   }
@@ -425,7 +425,7 @@ bool AdoConnection::Open(const QString& connectionString) {
   const QString path = platform::ado::DataSource(connectionString);
   if (path.isEmpty()) return false;  // nothing named: no description to give
   handle_ = std::make_shared<Handle>();
-  handle_->db = platform::ado::OpenFile(path, 0, error_);
+  handle_->db = platform::ado::OpenFile(path, error_);
   handle_->openError = error_;
   return handle_->db != nullptr;
 }
