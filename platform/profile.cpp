@@ -89,6 +89,12 @@ std::optional<std::string> FindValue(const std::string& text, std::string_view s
   return std::nullopt;
 }
 
+// The value of section/key in the file at `path`; nothing when the file, section or key is missing.
+std::optional<std::string> LookUp(const std::string& path, std::string_view section, std::string_view key) {
+  std::optional<std::string> text = ReadFile(path);
+  return text ? FindValue(*text, section, key) : std::nullopt;
+}
+
 // The file's text with section/key set to value; other lines kept byte for byte.
 std::string WithValue(const std::string& text, std::string_view section, std::string_view key,
                       std::string_view value) {
@@ -182,8 +188,7 @@ std::string Truncated(std::string value, size_t max) {
 
 std::string GetPrivateProfileStringA(std::string_view section, std::string_view key, std::string_view defaultValue,
                                      const std::string& path) {
-  std::optional<std::string> text = ReadFile(path);
-  std::optional<std::string> value = text ? FindValue(*text, section, key) : std::nullopt;
+  std::optional<std::string> value = LookUp(path, section, key);
   return Truncated(value ? *value : std::string(defaultValue), kProfileBufferSize - 1);
 }
 
@@ -203,16 +208,14 @@ bool WritePrivateProfileStringA(std::string_view section, std::string_view key, 
 
 QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
                                 const QString& path) {
-  std::optional<std::string> text = ReadFile(path.toStdString());
-  std::optional<std::string> value = text ? FindValue(*text, ToAnsi(section), ToAnsi(key)) : std::nullopt;
+  std::optional<std::string> value = LookUp(path.toStdString(), ToAnsi(section), ToAnsi(key));
   QString result = value ? FromAnsi(*value) : defaultValue;
   result.truncate(kProfileBufferSize - 1);
   return result;
 }
 
 int GetPrivateProfileInt(const QString& section, const QString& key, int defaultValue, const QString& path) {
-  std::optional<std::string> text = ReadFile(path.toStdString());
-  std::optional<std::string> value = text ? FindValue(*text, ToAnsi(section), ToAnsi(key)) : std::nullopt;
+  std::optional<std::string> value = LookUp(path.toStdString(), ToAnsi(section), ToAnsi(key));
   if (!value) return defaultValue;
   std::string_view v = *value;
   bool negative = false;
