@@ -213,11 +213,15 @@ QList<VoiceToken> SpeechVoice::Voices() const {
   return voices_;
 }
 
-std::optional<VoiceToken> SpeechVoice::TokenFromId(const QString& id) const {
-  std::lock_guard lock(mutex_);
+std::optional<VoiceToken> SpeechVoice::TokenFromIdLocked(const QString& id) const {
   for (const VoiceToken& t : voices_)
     if (t.id == id) return t;
   return std::nullopt;
+}
+
+std::optional<VoiceToken> SpeechVoice::TokenFromId(const QString& id) const {
+  std::lock_guard lock(mutex_);
+  return TokenFromIdLocked(id);
 }
 
 void SpeechVoice::SetRate(int rate) {
@@ -246,8 +250,7 @@ bool SpeechVoice::SetVoice(const std::optional<VoiceToken>& token) {
     voiceId_.clear();
     return true;
   }
-  if (std::none_of(voices_.begin(), voices_.end(), [&](const VoiceToken& t) { return t.id == token->id; }))
-    return false;
+  if (!TokenFromIdLocked(token->id)) return false;
   voiceId_ = token->id;
   return true;
 }
@@ -256,10 +259,7 @@ QString SpeechVoice::EffectiveVoiceIdLocked() const { return voiceId_.isEmpty() 
 
 std::optional<VoiceToken> SpeechVoice::GetVoice() const {
   std::lock_guard lock(mutex_);
-  const QString id = EffectiveVoiceIdLocked();
-  for (const VoiceToken& t : voices_)
-    if (t.id == id) return t;
-  return std::nullopt;
+  return TokenFromIdLocked(EffectiveVoiceIdLocked());
 }
 
 bool SpeechVoice::Speak(const QString& text) {

@@ -99,6 +99,7 @@ class SpeechVoice {
   // The engine's callback: keeps the samples of the text being spoken; false aborts the text.
   static bool TakeSamples(SpeechVoice& voice, const short* wav, int count);
   QString EffectiveVoiceIdLocked() const;
+  std::optional<VoiceToken> TokenFromIdLocked(const QString& id) const;
 
   SpeechOutput output_;  // the engine's, once the thread has started
   mutable std::mutex mutex_;
