@@ -228,20 +228,15 @@ void CWnd::MapControl(int id, Notification code, std::function<void()> handler) 
   notifications_[{id, code}] = std::move(handler);
 }
 
-void CWnd::Notify(int id, Notification code) {
+bool CWnd::Notify(int id, Notification code) {
   auto it = notifications_.find({id, code});
-  if (it == notifications_.end()) return;
-  std::function<void()> handler = it->second;
-  handler();
-}
-
-bool CWnd::OnCommand(int id) {
-  auto it = notifications_.find({id, BN_CLICKED});
   if (it == notifications_.end()) return false;
-  std::function<void()> handler = it->second;
+  std::function<void()> handler = it->second;  // the handler may map controls anew while it runs
   handler();
   return true;
 }
+
+bool CWnd::OnCommand(int id) { return Notify(id, BN_CLICKED); }
 
 void CWnd::TimerDeleter::operator()(QTimer* timer) const {
   // A timer killed from its own tick is still delivering that tick: it goes once the tick is over.

@@ -121,7 +121,8 @@ class CWnd {
   // Creates the controls of `t` as children of the window and sizes the window to the template.
   bool BuildControls(const DialogTemplate& t);
   const DialogUnits& Units() const { return units_; }
-  void Notify(int id, Notification code);
+  // Runs the handler mapped to `code` of control `id`; false when there is none.
+  bool Notify(int id, Notification code);
 
  private:
   void Wire(QWidget* control, int id);
