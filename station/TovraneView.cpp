@@ -134,7 +134,6 @@ void CTovraneView::OnInitialUpdate() {
     picker->setDate(today);
   }
   m_strDate = FormatDayUnpadded(today);
-  SetDateCondition();
 
   SendMessage(WM_HANDOVERVIEW_FILL_GRADES);
   EnableDlgItem(IDC_DELETE, theApp.m_bCanDelete != FALSE);  // read only here, for the life of the window
@@ -174,18 +173,11 @@ LRESULT CTovraneView::FillGradeCombo() {
   return 0;
 }
 
-void CTovraneView::SetDateCondition() {
-  m_dateCond = m_strDate.isEmpty()
-                   ? Condition{}
-                   : Condition{QStringLiteral("DateDiff('d', Tab_HistoryInfo.SwingCardTime, ?) = 0"), m_strDate};
-}
-
 void CTovraneView::OnDateChanged() {
   auto* picker = DlgItem<QDateTimeEdit>(IDC_DATE);
   if (!picker) return;
   m_strDate = FormatDateYmd(QDateTime(picker->date(), QTime(0, 0)));
   picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-  SetDateCondition();
 }
 
 void CTovraneView::OnStuNoChanged() {
@@ -235,20 +227,17 @@ void CTovraneView::OnClassChanged() {
 
 // ---- Lists ----
 
-void CTovraneView::QueryRecords() {
-  m_list->DeleteAllItems();
-  RunQuery(ParentJoin::ByUserId);
-}
+void CTovraneView::QueryRecords() { RunQuery(ParentJoin::ByUserId); }
 
 LRESULT CTovraneView::OnRefreshLatest(const QString& day, const QString& source) {
   m_strDate = day;
   m_strSource = source;
-  SetDateCondition();
-  m_list->DeleteAllItems();
   if (m_strSource == QLatin1String("weixin"))
     RunQuery(ParentJoin::ByUserId);
   else if (m_strSource == QLatin1String("device"))
     RunQuery(ParentJoin::ByCardNumber);
+  else
+    m_list->DeleteAllItems();
   return 1;
 }
 
@@ -261,12 +250,14 @@ void CTovraneView::RunQuery(ParentJoin join) {
       QStringLiteral("Tab_StudentInfo.ClassCode = Class.ClassCode")};
   AdoValues values = {QString::fromLatin1(kHandoverCardType)};
   if (!m_gradeCond.IsSet()) m_classCond = {};
-  for (const Condition* c : {&m_dateCond, &m_stuNoCond, &m_stuNameCond, &m_gradeCond, &m_classCond}) {
+  Condition dateCond =
+      m_strDate.isEmpty() ? Condition{}
+                          : Condition{QStringLiteral("DateDiff('d', Tab_HistoryInfo.SwingCardTime, ?) = 0"), m_strDate};
+  for (const Condition* c : {&dateCond, &m_stuNoCond, &m_stuNameCond, &m_gradeCond, &m_classCond}) {
     if (!c->IsSet()) continue;
     where << c->sql;
     values << c->value;
   }
-  m_strWhere = where.join(QStringLiteral(" AND "));
   // In the order the events were recorded.
   const QString statement = QStringLiteral(
                                 "select Tab_HistoryInfo.SerialNo as SerialNo, Tab_HistoryInfo.HistoryNo as HistoryNo, "
@@ -275,7 +266,7 @@ void CTovraneView::RunQuery(ParentJoin join) {
                                 "Tab_FamilyInfo.StuNo as StuNo, Tab_StudentInfo.StuName as StuName, Grade.GradeName "
                                 "as GradeName, Class.ClassName as ClassName from Tab_HistoryInfo, Tab_FamilyInfo, "
                                 "Tab_StudentInfo, Class, Grade where %1 order by Tab_HistoryInfo.SerialNo")
-                                .arg(m_strWhere);
+                                .arg(where.join(QStringLiteral(" AND ")));
   AdoRecordsetPtr rs = Query(statement, values);  // a failure is shown by the connection
   m_list->DeleteAllItems();
   for (int n = 0; rs->IsOpen() && !rs->IsEOF(); rs->MoveNext(), ++n) {

@@ -102,7 +102,6 @@ class CTovraneView : public platform::CFormView {
   void OnStuNameChanged();
   void OnGradeChanged();
   void OnClassChanged();
-  void SetDateCondition();
   void RunQuery(ParentJoin join);
   void OnDraw(QPainter& painter);
   void PrintPages(QPrinter& printer);
@@ -111,8 +110,6 @@ class CTovraneView : public platform::CFormView {
 
   QString m_strSource;
   CListCtrlCl* m_list = nullptr;
-  QString m_strWhere;
-  Condition m_dateCond;
   Condition m_stuNoCond;
   Condition m_stuNameCond;
   Condition m_gradeCond;
