@@ -1,6 +1,7 @@
 #include "devices/led/ledscreens.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QSaveFile>
 #include <map>
@@ -27,8 +28,9 @@ QString LedFolder() {
 
 // Written whole or not at all, so a viewer never opens half a picture.
 bool WriteScreenFile(int screen, const QImage& picture) {
-  if (!QDir().mkpath(LedFolder())) return false;
-  QSaveFile file(devices::led::ScreenFile(screen));
+  const QString path = devices::led::ScreenFile(screen);
+  if (!QDir().mkpath(QFileInfo(path).path())) return false;
+  QSaveFile file(path);
   return file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG") && file.commit();
 }
 
