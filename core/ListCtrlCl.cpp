@@ -41,6 +41,19 @@ double LeadingNumber(const QString& text) {
 
 bool IsNumericColumn(int column) { return column == 0 || column == 4; }
 
+// Runs an owner's action from a mouse handler: nothing it throws may leave the handler, so a failure is logged.
+template <class Action>
+void RunOwnerAction(const char* what, const Action& action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    platform::Diag(1,
+                   QStringLiteral("list: %1 action failed: %2").arg(QLatin1String(what), QString::fromUtf8(e.what())));
+  } catch (...) {
+    platform::Diag(1, QStringLiteral("list: %1 action failed").arg(QLatin1String(what)));
+  }
+}
+
 }  // namespace
 
 // ---- The rows ----
@@ -446,12 +459,7 @@ void CListCtrlCl::SortByColumn(int column) {
 }
 
 void CListCtrlCl::EditRowInParent() {
-  if (!m_onEditRow) return;
-  try {
-    m_onEditRow();
-  } catch (const std::exception& e) {
-    platform::Diag(1, QStringLiteral("list: modify action failed: %1").arg(e.what()));
-  }
+  if (m_onEditRow) RunOwnerAction("modify", m_onEditRow);
 }
 
 void CListCtrlCl::OpenRowDetails() {
@@ -471,13 +479,7 @@ void CListCtrlCl::OpenRowDetails() {
         map->insert(QString::number(i + 1), GetItemText(last, i).left(kRowMapChars));
       }
       m_pRowMap = std::move(map);
-      if (m_onShowRowDetails) {
-        try {
-          m_onShowRowDetails(*m_pRowMap);
-        } catch (const std::exception& e) {
-          platform::Diag(1, QStringLiteral("list: details action failed: %1").arg(e.what()));
-        }
-      }
+      if (m_onShowRowDetails) RunOwnerAction("details", [this] { m_onShowRowDetails(*m_pRowMap); });
     }
   }
   const QRect rowRect = visualRect(m_model->index(focused, 0));

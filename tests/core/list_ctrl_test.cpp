@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
+#include <stdexcept>
 
 #include "core/ListCtrlCl.h"
 #include "platform/ui/controls.h"
@@ -206,6 +207,15 @@ TEST(ListCtrl, DoubleClickRunsTheModifyActionAnywhere) {
   d.list.m_onEditRow = nullptr;
   QTest::mouseDClick(d.list.viewport(), Qt::LeftButton, {}, CellCenter(d.list, 0, 1));  // nothing happens
   EXPECT_EQ(d.edits, 2);
+}
+
+TEST(ListCtrl, AnOwnerActionThatThrowsStaysInsideTheList) {
+  DetailsList d;
+  d.list.m_onEditRow = [] { throw 1; };  // not even a std::exception
+  d.list.m_onShowRowDetails = [](const RowMap&) { throw std::runtime_error("details"); };
+  EXPECT_NO_THROW(d.list.EditRowInParent());
+  EXPECT_NO_THROW(Click(d.list, 1, 2));
+  EXPECT_TRUE(d.list.m_pRowMap);
 }
 
 TEST(ListCtrl, RightClickOnARowShowsTheRowMenu) {
