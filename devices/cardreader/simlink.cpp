@@ -39,11 +39,12 @@ std::string Hex(const uint8_t* bytes, size_t n) {
   return s;
 }
 
-// Decodes an even number of hex digits (at most `max` bytes) through the reader's own a_hex.
+// Decodes an even number of hex digits (at most `max` bytes) through the reader's own a_hex. No digits are no
+// bytes: an empty vector has no buffer to give a_hex, which would refuse it.
 bool Unhex(const std::string& hex, size_t max, std::vector<uint8_t>& out) {
   if (hex.size() % 2 || hex.size() > 2 * max) return false;
   out.assign(hex.size() / 2, 0);
-  return a_hex(hex.c_str(), out.data(), int16_t(hex.size())) == RF_OK;
+  return hex.empty() || a_hex(hex.c_str(), out.data(), int16_t(hex.size())) == RF_OK;
 }
 
 std::string PutCard(std::istringstream& args) {

@@ -241,6 +241,9 @@ TEST_F(CardReader, SocketLaysAndTakesCardsWhileAPortIsOpen) {
   EXPECT_EQ(ReadCard(handle).block, "KV");
   ASSERT_TRUE(SendCommand(folder.path(), "show", answer));
   EXPECT_EQ(answer, "ok attached, card 0000002A identity 4B560000000000000000000000000000");
+  ASSERT_TRUE(SendCommand(folder.path(), std::string("put 0000002B ") + kKeyHex, answer)) << answer;
+  EXPECT_EQ(answer, "ok");  // the identity is optional: a blank identity block
+  EXPECT_EQ(ReadCard(handle).block, "");
   for (const char* bad : {"put 2A "
                           "A1B2C3D4E5F6",
                           "put 0000002A A1B2", "put 0000002A A1B2C3D4E5F6 4B5", "eject"}) {
