@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "core/Config.h"
-#include "core/FolderDateHelpers.h"
 
 using namespace platform;
 
@@ -17,7 +16,7 @@ CDlgVoice::CDlgVoice(SpeechVoice* voice, QWidget* parent) : CDialog(IDD, parent)
 }
 
 bool CDlgVoice::OnInitDialog() {
-  m_strIniPath = GetEscapedAppFolder() + config::kMainIniName;
+  m_strIniPath = config::MainIniPath();
   if (!m_voice) return true;  // without a voice the list and the sliders stay empty
   FillVoiceList();
 
