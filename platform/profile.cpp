@@ -194,6 +194,15 @@ std::string GetPrivateProfileStringA(std::string_view section, std::string_view 
 
 bool WritePrivateProfileStringA(std::string_view section, std::string_view key, std::string_view value,
                                 const std::string& path) {
+  // Each entry is one line: a line break (or a ']' in a section name, an '=' in a key) would let the text,
+  // perhaps typed by a user, start other entries or sections of its own.
+  const auto breaksLine = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
+  if (breaksLine(section) || breaksLine(key) || breaksLine(value) || section.find(']') != std::string_view::npos ||
+      key.find('=') != std::string_view::npos) {
+    Diag(2, QStringLiteral("cannot write [%1] %2 to %3: a name holds ']' or '=', or a text a line break")
+                .arg(FromAnsi(section), FromAnsi(key), QString::fromStdString(path)));
+    return false;
+  }
   bool ok;
   {
     FolderLock lock(FolderOf(path));

@@ -94,6 +94,23 @@ TEST(ProfileWrite, FailureIsReportedNotSilent) {
   EXPECT_FALSE(WritePrivateProfileString("S", "K", "v", dir.file("no/such/folder/a.ini")));
 }
 
+TEST(ProfileWrite, RefusesTextThatWouldMakeEntriesOfItsOwn) {
+  testsupport::ScratchFolder dir;
+  const QString p = dir.file("Station.ini");
+  const QByteArray before = "[Login]\nUser=a\n[Update]\nServer=s\n";
+  dir.write("Station.ini", before);
+  const struct {
+    const char *section, *key, *value;
+  } cases[] = {{"Login", "User", "b\n[Update]\nServer=evil"},
+               {"Login", "User", "b\rServer=evil"},
+               {"Login", "User=x", "b"},
+               {"Login]\n[Update", "Server", "evil"},
+               {"Login", "User\nServer", "evil"}};
+  for (const auto& c : cases) EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, p)) << c.value;
+  EXPECT_EQ(dir.read("Station.ini"), before);
+  EXPECT_EQ(GetPrivateProfileString("Update", "Server", "", p), "s");
+}
+
 TEST(ProfileWrite, TwoWritersLoseNothing) {
   testsupport::ScratchFolder dir;
   const QString p = dir.file("q.ini");
