@@ -46,8 +46,12 @@ void CDlgLogin::SaveUserName() {
 }
 
 void CDlgLogin::ShowSignUpQrCode() {
-  m_pDlgQrCode = new CDlgQRCode(this);
-  m_pDlgQrCode->Create();
+  auto* dlg = new CDlgQRCode(this);
+  if (!dlg->Create()) {
+    delete dlg;  // no window was made: nothing to show, and no pointer left to a dead one
+    return;
+  }
+  m_pDlgQrCode = dlg;
   m_pDlgQrCode->ShowWindow(platform::SW_SHOW);
   m_pDlgQrCode->CenterWindow();
 }

@@ -400,7 +400,10 @@ void CMainFrame::OnModifyPassword() {
 void CMainFrame::OnVoiceConfig() {
   // A new modeless dialog on every click, owned by the frame; it deletes itself when it ends.
   auto* dlg = new CDlgVoice(theApp.m_pVoice.get(), this);
-  dlg->Create();
+  if (!dlg->Create()) {
+    delete dlg;  // no window was made, so none would ever delete it
+    return;
+  }
   dlg->ShowWindow(platform::SW_SHOW);
   dlg->CenterWindow();
 }
