@@ -10,6 +10,8 @@
 // - The first write creates the file; other lines stay as they are. A write replaces the file atomically
 //   (temporary file, then rename) under an advisory lock on its folder, since the updater writes the same file;
 //   a failed write is reported at level 2 and answered false.
+// - A write whose text holds a line break, whose section name holds ']' or whose key holds '=' is refused the
+//   same way: it could not stay one entry.
 // Nothing is cached: every call reads the file, so each read sees the last write.
 namespace platform {
 
