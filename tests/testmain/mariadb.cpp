@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/profile.h"
@@ -76,8 +77,12 @@ bool RunScript(const std::vector<std::string>& args, std::string* output, const 
     text.append(buffer, static_cast<size_t>(n));
   }
   close(out[0]);
+  // The end of the output comes just before the script's exit: give it the rest of the bound to be reaped.
   int status = 0;
-  if (waitpid(pid, &status, WNOHANG) == 0) {
+  pid_t reaped;
+  while ((reaped = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (reaped == 0) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     text += "\n(killed: the script did not finish in time)";
