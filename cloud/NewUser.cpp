@@ -78,8 +78,3 @@ void CNewUser::ParseFrames(const QString& text) {
   std::lock_guard lock(m_pServer->m_clientsLock);
   m_strName = std::move(*name);
 }
-
-QString CNewUser::GetName() const {
-  std::lock_guard lock(m_pServer->m_clientsLock);
-  return m_strName;
-}

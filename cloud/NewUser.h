@@ -57,7 +57,6 @@ class CNewUser {
   int RecvWithTimeout(char (&buffer)[kReceiveBufferSize]);
   // Applies the frames of one read to the registered name.
   void ParseFrames(const QString& text);
-  QString GetName() const;
 
  private:
   friend class CTCPSocket;
