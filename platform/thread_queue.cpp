@@ -67,23 +67,26 @@ bool MessageThread::PostThreadMessage(unsigned message, uintptr_t wParam, intptr
 
 void MessageThread::Quit() { shared_->queue.Post(WM_QUIT); }
 
+// Whether the thread has ended comes from its own flag, not from the std::thread: a thread let go by an earlier
+// Join is no longer joinable but may still run.
 bool MessageThread::Join(std::chrono::milliseconds bound) {
-  if (!thread_.joinable()) return true;
+  if (!started_) return true;
   bool finished;
   {
     std::unique_lock lock(shared_->mutex);
     finished = shared_->cv.wait_for(lock, bound, [this] { return shared_->finished; });
   }
-  if (finished) {
-    thread_.join();
-  } else {
-    thread_.detach();  // it holds its own reference to the queue
+  if (thread_.joinable()) {
+    if (finished)
+      thread_.join();
+    else
+      thread_.detach();  // it holds its own reference to the queue
   }
   return finished;
 }
 
 bool MessageThread::IsRunning() const {
-  if (!thread_.joinable()) return false;
+  if (!started_) return false;
   std::lock_guard lock(shared_->mutex);
   return !shared_->finished;
 }

@@ -58,7 +58,7 @@ class MessageThread {
   // Posts WM_QUIT.
   void Quit();
   // Waits at most `bound` for the thread to end: true when it has ended (or never started). When it has not,
-  // the thread is let go to end by itself and false is returned.
+  // the thread is let go to end by itself and false is returned; a later Join still waits for its end.
   bool Join(std::chrono::milliseconds bound);
   bool IsRunning() const;
 

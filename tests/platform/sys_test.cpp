@@ -104,8 +104,8 @@ TEST(MessageThread, KeepsOrderAndQuits) {
   EXPECT_FALSE(thread.Start([](ThreadQueue&) {}));  // once per object
 }
 
-TEST(MessageThread, JoinIsBounded) {
-  // The thread that is let go outlives this test: it shares its flag instead of using the test's stack.
+TEST(MessageThread, JoinIsBoundedAndALetGoThreadStillCounts) {
+  // The thread that is let go may outlive this test: it shares its flag instead of using the test's stack.
   auto release = std::make_shared<std::atomic<bool>>(false);
   MessageThread thread;
   thread.Start([release](ThreadQueue&) {
@@ -113,7 +113,11 @@ TEST(MessageThread, JoinIsBounded) {
   });
   EXPECT_TRUE(thread.IsRunning());
   EXPECT_FALSE(thread.Join(50ms));
+  EXPECT_TRUE(thread.IsRunning());  // let go, yet still running
+  EXPECT_FALSE(thread.Join(0ms));
   *release = true;
+  EXPECT_TRUE(thread.Join(10s));
+  EXPECT_FALSE(thread.IsRunning());
 }
 
 TEST(ProgramLibrary, LoadsFromTheProgramFolderOnly) {
