@@ -122,10 +122,13 @@ class RelayDriver : public ::testing::Test {
   Driver driver{KV_PROGRAM_DIR "XZXNYN.so"};
 };
 
-TEST_F(RelayDriver, MissingExportIsNotFound) {
-  dlerror();
-  EXPECT_EQ(dlsym(driver.module, "SetAllCoils"), nullptr);
-  EXPECT_NE(dlerror(), nullptr);
+// The copy of the platform layer inside the driver stays private to it: only the driver's own calls are seen.
+TEST_F(RelayDriver, ExportsOnlyItsOwnCalls) {
+  for (const char* hidden : {"SetAllCoils", "_ZN8platform20GetPrivateProfileIntERK7QStringS2_iS2_"}) {
+    dlerror();
+    EXPECT_EQ(dlsym(driver.module, hidden), nullptr) << hidden;
+    EXPECT_NE(dlerror(), nullptr) << hidden;
+  }
 }
 
 TEST_F(RelayDriver, SwitchesTheCoilsOfAModbusController) {
