@@ -47,7 +47,6 @@ int SortedIndex(int count, const std::function<QString(int)>& textAt, const QStr
 CWnd::CWnd(QWidget* self) : self_(self) {}
 
 CWnd::~CWnd() {
-  *alive_ = false;
   // The controls outlive this part of the window (the widget deletes them later): cut them loose first.
   for (const auto& c : connections_) QObject::disconnect(c);
   for (const auto& w : watchers_) delete w.data();
@@ -202,9 +201,9 @@ void CWnd::MapMessage(UINT message, MessageHandler handler) { messages_.insert(m
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (QThread::currentThread() != self_->thread()) {
     LRESULT result = 0;
-    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<const bool> alive = alive_;
     QMetaObject::invokeMethod(
-        self_, [&] { result = alive.lock() && *alive.lock() ? SendMessage(message, wParam, lParam) : 0; },
+        self_, [&] { result = alive.lock() ? SendMessage(message, wParam, lParam) : 0; },
         Qt::BlockingQueuedConnection);
     return result;
   }
@@ -215,11 +214,11 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<const bool> alive = alive_;
   return QMetaObject::invokeMethod(
       self_,
       [this, alive, message, wParam, lParam] {
-        if (auto a = alive.lock(); a && *a) SendMessage(message, wParam, lParam);
+        if (alive.lock()) SendMessage(message, wParam, lParam);
       },
       Qt::QueuedConnection);
 }

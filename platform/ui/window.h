@@ -138,7 +138,8 @@ class CWnd {
   std::map<UINT_PTR, std::unique_ptr<QTimer, TimerDeleter>> timers_;
   QList<QMetaObject::Connection> connections_;
   QList<QPointer<QObject>> watchers_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Expires with the window: messages queued for it check this before they run. Its value means nothing.
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace platform
