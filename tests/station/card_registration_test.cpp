@@ -1,26 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <QFile>
-
-#include "platform/ado/adoconn.h"
 #include "platform/clock.h"
 #include "platform/profile.h"
 #include "station/CardReading.h"
-#include "tests/testmain/testsupport.h"
+#include "tests/platform/ado_fixture.h"
 
 namespace {
 
-QString Schema() {
-  QFile f(KV_SOURCE_DIR "/core/schema.sql");
-  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
 // A new local database in a scratch program folder, on 2026-03-05.
-class RegistrationTest : public ::testing::Test {
+class RegistrationTest : public AdoTest {
  protected:
   void SetUp() override {
-    QString error;
-    ASSERT_TRUE(platform::ado::CreateDatabaseFile(dir_.file("nersery.mdb"), Schema(), &error)) << error.toStdString();
+    MakeDatabase();
     db_ = std::make_unique<ADOConn>();
     platform::SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 0)));
   }
@@ -33,12 +24,8 @@ class RegistrationTest : public ::testing::Test {
                   rs->GetCollect("CardStatus").toString();
     return rows;
   }
-  QString Counter() {
-    return platform::GetPrivateProfileString("SETION4", "ElecLabelNo", "", dir_.file("Quorbel.ini"));
-  }
+  QString Counter() { return platform::GetPrivateProfileString("SETION4", "ElecLabelNo", "", dir.file("Quorbel.ini")); }
 
-  testsupport::ScratchFolder dir_;
-  testsupport::BoxRecorder boxes_;
   std::unique_ptr<ADOConn> db_;
 };
 
@@ -47,7 +34,7 @@ TEST_F(RegistrationTest, UnknownCardGetsANewNumberOfItsTypeAndIsFree) {
   EXPECT_EQ(LookUpOrRegisterCard(*db_, QStringLiteral("张三"), kStaffCardType), "012026030500002");
   EXPECT_EQ(Rows("ABC"), QStringList{"022026030500001 02 0"});
   EXPECT_EQ(Rows(QStringLiteral("张三")), QStringList{"012026030500002 01 0"});
-  EXPECT_TRUE(boxes_.texts().isEmpty());
+  EXPECT_TRUE(boxes.texts().isEmpty());
 }
 
 TEST_F(RegistrationTest, KnownCardKeepsItsNumberWhateverItsTypeOrState) {
@@ -69,7 +56,7 @@ TEST_F(RegistrationTest, FailedInsertUsesUpTheNumberAndSaysSo) {
       db_->RunSql("create trigger refuse before insert on Tab_ElecLabelInfo "
                   "begin select raise(abort, 'card table is full'); end"));
   EXPECT_EQ(LookUpOrRegisterCard(*db_, "ABC", kParentCardType), "022026030500001");
-  const QStringList texts = boxes_.texts();
+  const QStringList texts = boxes.texts();
   ASSERT_EQ(texts.size(), 2);
   EXPECT_TRUE(texts[0].contains("card table is full")) << texts[0].toStdString();
   EXPECT_EQ(texts[1], QStringLiteral("ID卡数据添加失败."));
@@ -80,7 +67,7 @@ TEST_F(RegistrationTest, FailedInsertUsesUpTheNumberAndSaysSo) {
 TEST_F(RegistrationTest, FailedLookupEndsWithoutANumber) {
   ASSERT_TRUE(db_->RunSql("drop table Tab_ElecLabelInfo"));
   EXPECT_EQ(LookUpOrRegisterCard(*db_, "ABC", kParentCardType), std::nullopt);
-  EXPECT_EQ(boxes_.texts().size(), 1);  // the database's own error
+  EXPECT_EQ(boxes.texts().size(), 1);  // the database's own error
   EXPECT_EQ(Counter(), "");
 }
 
