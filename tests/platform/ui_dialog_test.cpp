@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
 #include <thread>
 
 #include "platform/diag.h"
@@ -251,7 +252,7 @@ TEST(Dialog, SendMessageRunsTheHandlerBeforeItReturnsPostMessageLater) {
     handlerThread = QThread::currentThread();
     return 9;
   });
-  LRESULT fromWorker = 0;
+  std::atomic<LRESULT> fromWorker{0};  // written by the worker while this thread polls it
   std::thread worker([&] { fromWorker = dlg.SendMessage(WM_TEST_SHOW + 1); });
   EXPECT_TRUE(QTest::qWaitFor([&] { return fromWorker == 9; }, 5000));
   worker.join();
