@@ -5,6 +5,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -44,6 +45,13 @@ struct Workers {
 Workers& TheWorkers() {
   static Workers workers;
   return workers;
+}
+
+// Workers that the exit routine let go while still running. Kept and never destroyed: destroying a thread
+// object waits for its thread once more, which would stretch the exit routine's bound.
+std::list<Worker>& LetGo() {
+  static auto* workers = new std::list<Worker>;
+  return *workers;
 }
 
 // Joins the threads of workers that have ended. Called with the list's lock held.
@@ -127,10 +135,15 @@ bool AwaitDeviceWorkers(std::chrono::milliseconds bound) {
   for (Worker& w : running) w.stop->store(true);
   const auto start = std::chrono::steady_clock::now();
   bool allEnded = true;
-  for (Worker& w : running) {
-    const auto deadline = start + (w.import ? std::max(bound, kImportStepBound) : bound);
-    while (w.thread->IsRunning() && std::chrono::steady_clock::now() < deadline) LetWorkerBoxesThrough();
-    allEnded = w.thread->Join(std::chrono::milliseconds(0)) && allEnded;  // lets go of one still running
+  for (auto it = running.begin(); it != running.end();) {
+    const auto deadline = start + (it->import ? std::max(bound, kImportStepBound) : bound);
+    while (it->thread->IsRunning() && std::chrono::steady_clock::now() < deadline) LetWorkerBoxesThrough();
+    auto next = std::next(it);
+    if (!it->thread->Join(std::chrono::milliseconds(0))) {  // lets go of one still running
+      allEnded = false;
+      LetGo().splice(LetGo().end(), running, it);
+    }
+    it = next;
   }
   return allEnded;
 }
