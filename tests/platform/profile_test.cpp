@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/codepage.h"
+#include "platform/diag.h"
 #include "tests/testmain/testsupport.h"
 
 using namespace platform;
@@ -91,7 +92,11 @@ TEST(ProfileWrite, KeepsAPrivateFilePrivate) {
 
 TEST(ProfileWrite, FailureIsReportedNotSilent) {
   testsupport::ScratchFolder dir;
+  QList<int> levels;
+  SetDiagSink([&](int level, const QString&) { levels << level; });
   EXPECT_FALSE(WritePrivateProfileString("S", "K", "v", dir.file("no/such/folder/a.ini")));
+  SetDiagSink({});
+  EXPECT_EQ(levels, QList<int>{2});
 }
 
 TEST(ProfileWrite, RefusesTextThatWouldMakeEntriesOfItsOwn) {
