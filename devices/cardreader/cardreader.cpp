@@ -62,6 +62,15 @@ int16_t Enter(const Reader& r, long handle, Call call) {
   return RF_OK;
 }
 
+// Runs one call's own work on the reader, under its lock, once the checks of Enter have passed.
+template <class Work>
+int16_t OnReader(long handle, Call call, Work work) {
+  Reader& r = TheReader();
+  std::lock_guard lock(r.mutex);
+  if (int16_t st = Enter(r, handle, call)) return st;
+  return work(r);
+}
+
 void SendCardIdle(Reader& r) {
   r.state = CardState::Idle;
   r.openSector = -1;
@@ -115,137 +124,124 @@ long rf_init(int16_t port, int32_t baud) {
 }
 
 int16_t rf_exit(long handle) {
-  {
-    Reader& r = TheReader();
-    std::lock_guard lock(r.mutex);
-    if (int16_t st = Enter(r, handle, Call::Exit)) return st;
+  const int16_t st = OnReader(handle, Call::Exit, [&](Reader& r) -> int16_t {
     r.ports.erase(handle);
     if (r.ports.empty()) {
       SendCardIdle(r);
       r.loadedKeyA = {};
     }
-  }
-  SyncListening();
-  return RF_OK;
+    return RF_OK;
+  });
+  if (st == RF_OK) SyncListening();  // outside the reader's lock
+  return st;
 }
 
 int16_t rf_srd_snr(long handle, int16_t length, uint8_t* buffer) {
-  Reader& r = TheReader();
-  std::lock_guard lock(r.mutex);
-  if (int16_t st = Enter(r, handle, Call::SerialNumber)) return st;
-  if (!buffer || length < 0 || length > kBlockSize) return RF_BAD_ARGUMENT;
-  std::memcpy(buffer, kReaderSerial, length);
-  return RF_OK;
+  return OnReader(handle, Call::SerialNumber, [&](Reader&) -> int16_t {
+    if (!buffer || length < 0 || length > kBlockSize) return RF_BAD_ARGUMENT;
+    std::memcpy(buffer, kReaderSerial, length);
+    return RF_OK;
+  });
 }
 
 int16_t rf_get_status(long handle, uint8_t* buffer) {
-  Reader& r = TheReader();
-  std::lock_guard lock(r.mutex);
-  if (int16_t st = Enter(r, handle, Call::Status)) return st;
-  if (!buffer) return RF_BAD_ARGUMENT;
-  std::memcpy(buffer, kReaderVersion, sizeof kReaderVersion);
-  return RF_OK;
+  return OnReader(handle, Call::Status, [&](Reader&) -> int16_t {
+    if (!buffer) return RF_BAD_ARGUMENT;
+    std::memcpy(buffer, kReaderVersion, sizeof kReaderVersion);
+    return RF_OK;
+  });
 }
 
 int16_t rf_beep(long handle, uint16_t time) {
-  Reader& r = TheReader();
-  std::lock_guard lock(r.mutex);
-  if (int16_t st = Enter(r, handle, Call::Beep)) return st;
-  ++r.beeps;
-  return RF_OK;
+  return OnReader(handle, Call::Beep, [&](Reader& r) -> int16_t {
+    ++r.beeps;
+    return RF_OK;
+  });
 }
 
 int16_t rf_reset(long handle, uint16_t time) {
-  Reader& r = TheReader();
-  std::lock_guard lock(r.mutex);
-  if (int16_t st = Enter(r, handle, Call::Reset)) return st;
-  SendCardIdle(r);
-  return RF_OK;
+  return OnReader(handle, Call::Reset, [&](Reader& r) -> int16_t {
+    SendCardIdle(r);
+    return RF_OK;
+  });
 }
 
 int16_t rf_request(long handle, uint8_t mode, uint16_t* cardType) {
-  Reader& r = TheReader();
-  std::lock_guard lock(r.mutex);
-  if (int16_t st = Enter(r, handle, Call::Request)) return st;
-  if (!cardType || mode > 1) return RF_BAD_ARGUMENT;
-  if (!r.card || (mode == 0 && r.state == CardState::Halted)) return RF_NO_CARD;
-  r.state = CardState::Ready;
-  r.openSector = -1;
-  *cardType = kCardTypeMifare1K;
-  return RF_OK;
+  return OnReader(handle, Call::Request, [&](Reader& r) -> int16_t {
+    if (!cardType || mode > 1) return RF_BAD_ARGUMENT;
+    if (!r.card || (mode == 0 && r.state == CardState::Halted)) return RF_NO_CARD;
+    r.state = CardState::Ready;
+    r.openSector = -1;
+    *cardType = kCardTypeMifare1K;
+    return RF_OK;
+  });
 }
 
 // The simulated field holds one card at most, so there is never a collision to resolve.
 int16_t rf_anticoll(long handle, uint8_t bitCount, uint32_t* serial) {
-  Reader& r = TheReader();
-  std::lock_guard lock(r.mutex);
-  if (int16_t st = Enter(r, handle, Call::Anticoll)) return st;
-  if (!serial) return RF_BAD_ARGUMENT;
-  if (!r.card || r.state != CardState::Ready) return RF_NO_CARD;
-  *serial = r.card->serial;
-  return RF_OK;
+  return OnReader(handle, Call::Anticoll, [&](Reader& r) -> int16_t {
+    if (!serial) return RF_BAD_ARGUMENT;
+    if (!r.card || r.state != CardState::Ready) return RF_NO_CARD;
+    *serial = r.card->serial;
+    return RF_OK;
+  });
 }
 
 int16_t rf_select(long handle, uint32_t serial, uint8_t* size) {
-  Reader& r = TheReader();
-  std::lock_guard lock(r.mutex);
-  if (int16_t st = Enter(r, handle, Call::Select)) return st;
-  if (!size) return RF_BAD_ARGUMENT;
-  if (!r.card || r.state != CardState::Ready || r.card->serial != serial) return RF_NO_CARD;
-  r.state = CardState::Selected;
-  *size = kSizeCode1K;
-  return RF_OK;
+  return OnReader(handle, Call::Select, [&](Reader& r) -> int16_t {
+    if (!size) return RF_BAD_ARGUMENT;
+    if (!r.card || r.state != CardState::Ready || r.card->serial != serial) return RF_NO_CARD;
+    r.state = CardState::Selected;
+    *size = kSizeCode1K;
+    return RF_OK;
+  });
 }
 
 int16_t rf_load_key(long handle, uint8_t mode, uint8_t sector, const uint8_t* key) {
-  Reader& r = TheReader();
-  std::lock_guard lock(r.mutex);
-  if (int16_t st = Enter(r, handle, Call::LoadKey)) return st;
-  if (!key || mode != kKeyModeA || sector >= kSectorCount) return RF_BAD_ARGUMENT;
-  Key k;
-  std::copy(key, key + kKeySize, k.begin());
-  r.loadedKeyA[sector] = k;
-  return RF_OK;
+  return OnReader(handle, Call::LoadKey, [&](Reader& r) -> int16_t {
+    if (!key || mode != kKeyModeA || sector >= kSectorCount) return RF_BAD_ARGUMENT;
+    Key k;
+    std::copy(key, key + kKeySize, k.begin());
+    r.loadedKeyA[sector] = k;
+    return RF_OK;
+  });
 }
 
 int16_t rf_authentication(long handle, uint8_t mode, uint8_t sector) {
-  Reader& r = TheReader();
-  std::lock_guard lock(r.mutex);
-  if (int16_t st = Enter(r, handle, Call::Authentication)) return st;
-  if (mode != kKeyModeA || sector >= kSectorCount) return RF_BAD_ARGUMENT;
-  if (!r.card || (r.state != CardState::Selected && r.state != CardState::Opened)) return RF_NO_CARD;
-  const Block& trailer = TrailerOf(*r.card, sector);
-  const auto& key = r.loadedKeyA[sector];
-  if (!key || !std::equal(key->begin(), key->end(), trailer.begin())) {
-    SendCardIdle(r);
-    return RF_AUTH_FAILED;
-  }
-  r.state = CardState::Opened;
-  r.openSector = sector;
-  return RF_OK;
+  return OnReader(handle, Call::Authentication, [&](Reader& r) -> int16_t {
+    if (mode != kKeyModeA || sector >= kSectorCount) return RF_BAD_ARGUMENT;
+    if (!r.card || (r.state != CardState::Selected && r.state != CardState::Opened)) return RF_NO_CARD;
+    const Block& trailer = TrailerOf(*r.card, sector);
+    const auto& key = r.loadedKeyA[sector];
+    if (!key || !std::equal(key->begin(), key->end(), trailer.begin())) {
+      SendCardIdle(r);
+      return RF_AUTH_FAILED;
+    }
+    r.state = CardState::Opened;
+    r.openSector = sector;
+    return RF_OK;
+  });
 }
 
 int16_t rf_read(long handle, uint8_t block, uint8_t* data) {
-  Reader& r = TheReader();
-  std::lock_guard lock(r.mutex);
-  if (int16_t st = Enter(r, handle, Call::Read)) return st;
-  if (!data || block >= kSectorCount * kBlocksPerSector) return RF_BAD_ARGUMENT;
-  if (!r.card || r.state != CardState::Opened) return RF_NO_CARD;
-  if (block / kBlocksPerSector != r.openSector) return RF_AUTH_FAILED;
-  Block content = r.card->blocks[block];
-  if (block % kBlocksPerSector == 3) std::fill_n(content.begin(), kKeySize, 0);  // key A is never readable
-  std::copy(content.begin(), content.end(), data);
-  return RF_OK;
+  return OnReader(handle, Call::Read, [&](Reader& r) -> int16_t {
+    if (!data || block >= kSectorCount * kBlocksPerSector) return RF_BAD_ARGUMENT;
+    if (!r.card || r.state != CardState::Opened) return RF_NO_CARD;
+    if (block / kBlocksPerSector != r.openSector) return RF_AUTH_FAILED;
+    Block content = r.card->blocks[block];
+    if (block % kBlocksPerSector == 3) std::fill_n(content.begin(), kKeySize, 0);  // key A is never readable
+    std::copy(content.begin(), content.end(), data);
+    return RF_OK;
+  });
 }
 
 int16_t rf_halt(long handle) {
-  Reader& r = TheReader();
-  std::lock_guard lock(r.mutex);
-  if (int16_t st = Enter(r, handle, Call::Halt)) return st;
-  if (!r.card || (r.state != CardState::Selected && r.state != CardState::Opened)) return RF_NO_CARD;
-  r.state = CardState::Halted;
-  r.openSector = -1;
-  return RF_OK;
+  return OnReader(handle, Call::Halt, [&](Reader& r) -> int16_t {
+    if (!r.card || (r.state != CardState::Selected && r.state != CardState::Opened)) return RF_NO_CARD;
+    r.state = CardState::Halted;
+    r.openSector = -1;
+    return RF_OK;
+  });
 }
 
 int16_t a_hex(const char* text, uint8_t* bytes, int16_t length) {
