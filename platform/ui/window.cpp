@@ -203,8 +203,7 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
     std::weak_ptr<const bool> alive = alive_;
     QMetaObject::invokeMethod(
-        self_, [&] { result = alive.lock() ? SendMessage(message, wParam, lParam) : 0; },
-        Qt::BlockingQueuedConnection);
+        self_, [&] { result = alive.lock() ? SendMessage(message, wParam, lParam) : 0; }, Qt::BlockingQueuedConnection);
     return result;
   }
   auto it = messages_.constFind(message);

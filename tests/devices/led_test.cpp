@@ -51,13 +51,10 @@ TEST_F(LedScreens, FolderComesFromTheSettings) {
 }
 
 TEST_F(LedScreens, RefusesPicturesNoScreenCanShow) {
-  const std::tuple<int, int, int, int, int, QImage> cases[] = {{0, 0, 2, 64, 16, Frame()},
-                                                               {1, -1, 2, 64, 16, Frame()},
-                                                               {1, 0, 2, 0, 16, Frame()},
-                                                               {1, 0, 2, 64, 16, QImage()},
-                                                               {1, 1000, 0, 64, 16, Frame()},
-                                                               {1, 1, 0, INT_MAX, 16, Frame()},
-                                                               {1, 0, 1, 64, INT_MAX, Frame()}};
+  const std::tuple<int, int, int, int, int, QImage> cases[] = {
+      {0, 0, 2, 64, 16, Frame()},     {1, -1, 2, 64, 16, Frame()},   {1, 0, 2, 0, 16, Frame()},
+      {1, 0, 2, 64, 16, QImage()},    {1, 1000, 0, 64, 16, Frame()}, {1, 1, 0, INT_MAX, 16, Frame()},
+      {1, 0, 1, 64, INT_MAX, Frame()}};
   for (const auto& [screen, x, y, w, h, image] : cases) EXPECT_EQ(User_RealtimeSendData(screen, x, y, w, h, image), 0);
   EXPECT_FALSE(QFile::exists(folder.file("led")));
   EXPECT_EQ(devices::led::LedCallCount(), int(std::size(cases)));
