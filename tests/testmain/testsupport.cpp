@@ -1,5 +1,7 @@
 #include "tests/testmain/testsupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 
 #include "platform/appfolder.h"
@@ -20,9 +22,11 @@ ScratchFolder::~ScratchFolder() {
   platform::SetClockForTests(QDateTime());
 }
 
+// A test whose set-up file is missing would fail later for a reason that hides this one.
 void ScratchFolder::write(const QString& name, const QByteArray& bytes) const {
   QFile f(file(name));
-  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+    ADD_FAILURE() << "cannot write " << file(name).toStdString() << ": " << f.errorString().toStdString();
 }
 
 QByteArray ScratchFolder::read(const QString& name) const {
