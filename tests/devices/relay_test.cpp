@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "devices/relay/relay_driver.h"
+#include "tests/testmain/relay_driver_library.h"
 #include "tests/testmain/testsupport.h"
 
 namespace {
@@ -74,35 +75,6 @@ class ControllerOnPty {
   std::thread thread_;
 };
 
-// The driver as the program loads it: by its absolute path, every export looked up by name.
-struct Driver {
-  explicit Driver(const QString& path) {
-    module = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) return;
-    openPort = OpenPortFn(dlsym(module, "OpenPort"));
-    closePort = ClosePortFn(dlsym(module, "ClosePort"));
-    setCoil = SetCoilFn(dlsym(module, "SetCoil"));
-    getCoil = GetCoilFn(dlsym(module, "GetCoil"));
-    bitValueOfInt = BitValueOfIntFn(dlsym(module, "BitValueOfInt"));
-    setMultCoil = SetMultCoilFn(dlsym(module, "SetMultCoil"));
-    setSettings = SetSettingsFileForTestsFn(dlsym(module, "SetSettingsFileForTests"));
-  }
-  ~Driver() {
-    if (module) dlclose(module);
-  }
-  bool complete() const {
-    return module && openPort && closePort && setCoil && getCoil && bitValueOfInt && setMultCoil && setSettings;
-  }
-  void* module = nullptr;
-  OpenPortFn openPort = nullptr;
-  ClosePortFn closePort = nullptr;
-  SetCoilFn setCoil = nullptr;
-  GetCoilFn getCoil = nullptr;
-  BitValueOfIntFn bitValueOfInt = nullptr;
-  SetMultCoilFn setMultCoil = nullptr;
-  SetSettingsFileForTestsFn setSettings = nullptr;
-};
-
 class RelayDriver : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -119,7 +91,7 @@ class RelayDriver : public ::testing::Test {
 
   testsupport::ScratchFolder folder;
   ControllerOnPty controller;
-  Driver driver{KV_PROGRAM_DIR "XZXNYN.so"};
+  testsupport::RelayDriverLibrary driver;
 };
 
 // The copy of the platform layer inside the driver stays private to it: only the driver's own calls are seen.
@@ -213,7 +185,8 @@ TEST(RelayDriverSettings, ComeFromTheLibrarysOwnFolder) {
   testsupport::ScratchFolder folder;
   ASSERT_TRUE(QFile::copy(KV_PROGRAM_DIR "XZXNYN.so", folder.file("XZXNYN.so")));
   folder.write("Station.ini", "[Devices]\nCOM3=simulator\n");
-  Driver copy(folder.file("XZXNYN.so"));
+  const QByteArray copyPath = folder.file("XZXNYN.so").toLocal8Bit();
+  testsupport::RelayDriverLibrary copy(copyPath.constData());
   ASSERT_TRUE(copy.complete()) << dlerror();
   EXPECT_EQ(copy.openPort(1), -1);
   EXPECT_EQ(copy.openPort(3), 0);

@@ -189,7 +189,7 @@ TEST_P(RelayChannels, SwitchEveryChannelOfTheClassInChannelOrder) {
   std::vector<CoilCall> expected;
   for (int mask : GetParam().masks) expected.push_back({1, 0, 8, mask});
   EXPECT_EQ(RelayDriver::Get().calls, expected);
-  EXPECT_EQ(RelayDriver::Get().getCoil(1, 0, 16), GetParam().coilsAfter);
+  EXPECT_EQ(RelayDriver::Get().library.getCoil(1, 0, 16), GetParam().coilsAfter);
   EXPECT_EQ(History().size(), 1u);
 }
 

@@ -23,6 +23,7 @@
 #include "platform/codepage.h"
 #include "station/DlgSafeConnect.h"
 #include "tests/core/logtest.h"
+#include "tests/testmain/relay_driver_library.h"
 #include "tools/terminal/TerminalClient.h"
 
 namespace safeconnect_test {
@@ -47,23 +48,10 @@ struct RelayDriver {
   }
   static int RecordingSetMultCoil(int address, int first, int count, int mask) {
     Get().calls.push_back({address, first, count, mask});
-    return Get().setMultCoil(address, first, count, mask);
+    return Get().library.setMultCoil(address, first, count, mask);
   }
-  RelayDriver() {
-    module = dlopen(KV_PROGRAM_DIR "XZXNYN.so", RTLD_NOW | RTLD_LOCAL);
-    if (!module) return;
-    setSettings = SetSettingsFileForTestsFn(dlsym(module, "SetSettingsFileForTests"));
-    openPort = OpenPortFn(dlsym(module, "OpenPort"));
-    closePort = ClosePortFn(dlsym(module, "ClosePort"));
-    getCoil = GetCoilFn(dlsym(module, "GetCoil"));
-    setMultCoil = SetMultCoilFn(dlsym(module, "SetMultCoil"));
-  }
-  void* module = nullptr;
-  SetSettingsFileForTestsFn setSettings = nullptr;
-  OpenPortFn openPort = nullptr;
-  ClosePortFn closePort = nullptr;
-  GetCoilFn getCoil = nullptr;
-  SetMultCoilFn setMultCoil = nullptr;
+  // The driver's own exports; the dialog is given RecordingSetMultCoil in place of its SetMultCoil.
+  testsupport::RelayDriverLibrary library;
   std::vector<CoilCall> calls;
 };
 
@@ -122,10 +110,10 @@ class HandoverFixture : public testing::Test {
     theApp.m_nCtrlAddr = 1;
     theApp.m_strClassNo.fill(QStringLiteral("0"));
     RelayDriver& relay = RelayDriver::Get();
-    ASSERT_TRUE(relay.module) << dlerror();
-    relay.setSettings(dir.file("Station.ini").toLocal8Bit().constData());
-    ASSERT_EQ(relay.openPort(1), 0);
-    relay.setMultCoil(1, 0, 16, 0);
+    ASSERT_TRUE(relay.library.module) << dlerror();
+    relay.library.setSettings(dir.file("Station.ini").toLocal8Bit().constData());
+    ASSERT_EQ(relay.library.openPort(1), 0);
+    relay.library.setMultCoil(1, 0, 16, 0);
     relay.calls.clear();
     theApp.m_pfnSetMultCoil = &RelayDriver::RecordingSetMultCoil;
 
@@ -150,8 +138,8 @@ class HandoverFixture : public testing::Test {
     terminal.Close();
     theApp.m_tcpServer.Stop();
     theApp.m_pfnSetMultCoil = nullptr;
-    RelayDriver::Get().closePort();
-    RelayDriver::Get().setSettings(nullptr);
+    RelayDriver::Get().library.closePort();
+    RelayDriver::Get().library.setSettings(nullptr);
     if (theApp.m_hReader) rf_exit(theApp.m_hReader);
     theApp.m_hReader = 0;
     theApp.m_nLedCount = 0;
