@@ -1,20 +1,13 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QDir>
-#include <atomic>
 #include <chrono>
-#include <mutex>
-#include <thread>
 
 #include "core/FolderDateHelpers.h"
 #include "core/HttpDownload.h"
 #include "platform/appfolder.h"
 #include "tests/testmain/testsupport.h"
+#include "tests/testmain/tinyhttp.h"
 
 namespace {
 
@@ -43,74 +36,7 @@ TEST(DateHelper, WritesTheRecordDayUnpadded) {
   EXPECT_EQ(FormatDayUnpadded(QDate(2024, 12, 31)), "2024-12-31");
 }
 
-// A one-shot HTTP server on 127.0.0.1: each connection gets `answer` after the request head, then the connection
-// is closed, or held open without a byte when `answer` is empty (a server that never answers).
-class TinyHttpServer {
- public:
-  explicit TinyHttpServer(QByteArray answer) : answer_(std::move(answer)) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&addr), len), 0);
-    EXPECT_EQ(listen(listener_, 4), 0);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~TinyHttpServer() {
-    stop_ = true;
-    thread_.join();
-    close(listener_);
-  }
-  int port() const { return port_; }
-  QByteArray request() const {
-    std::lock_guard lock(mutex_);
-    return request_;
-  }
-
- private:
-  // Every wait is a short poll, so the server notices the stop within a moment.
-  bool WaitReadable(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    while (!stop_)
-      if (poll(&p, 1, 50) > 0) return true;
-    return false;
-  }
-  void Serve() {
-    while (WaitReadable(listener_)) {
-      const int peer = accept(listener_, nullptr, nullptr);
-      if (peer < 0) continue;
-      QByteArray head;
-      char buffer[4096];
-      while (!head.contains("\r\n\r\n") && WaitReadable(peer)) {
-        const ssize_t n = recv(peer, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        head.append(buffer, n);
-      }
-      {
-        std::lock_guard lock(mutex_);
-        request_ = head;
-      }
-      if (answer_.isEmpty()) {
-        while (WaitReadable(peer))
-          if (recv(peer, buffer, sizeof buffer, 0) <= 0) break;  // hold the line until the client gives up
-      } else {
-        send(peer, answer_.constData(), answer_.size(), MSG_NOSIGNAL);
-      }
-      close(peer);
-    }
-  }
-
-  const QByteArray answer_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic_bool stop_{false};
-  mutable std::mutex mutex_;
-  QByteArray request_;
-  std::thread thread_;
-};
+using testsupport::TinyHttpServer;
 
 const QByteArray kOld = "the photograph that was there before";
 const QByteArray kJpegLike =
