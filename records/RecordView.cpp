@@ -176,7 +176,9 @@ void DeleteWhenHidden(QWidget* dialog) {
     dialog->deleteLater();
     return;
   }
-  if (!dialog->findChild<DeleteOnHide*>(QString(), Qt::FindDirectChildrenOnly)) new DeleteOnHide(dialog);
+  if (dialog->property("kvDeleteWhenHidden").toBool()) return;
+  dialog->setProperty("kvDeleteWhenHidden", true);
+  new DeleteOnHide(dialog);
 }
 
 void ShowRecordDialog(QWidget* dialog, const QString& title, bool deleteWhenHidden) {
@@ -192,6 +194,7 @@ void ShowRecordDialog(QWidget* dialog, const QString& title, bool deleteWhenHidd
 
 CRecordView::CRecordView(const RecordDescription& description, QWidget* parent)
     : CFormView(BuildTemplate(description), parent), m_description(description) {
+  RegisterReportListControl();  // the described list is the report list
   for (const Button& b : m_description.buttons) {
     MapControl(b.id, platform::BN_CLICKED, [this, action = b.action] {
       switch (action) {
@@ -283,6 +286,7 @@ void CRecordView::OnInitialUpdate() {
   // The controls are placed by the client size, so the form needs no minimum size of its own.
   setMinimumSize(0, 0);
   m_list = DlgItem<CListCtrlCl>(m_description.listId);
+  if (!m_list) return;
   AddColumns(*m_list, m_description.columns);
   if (m_description.detailsColumn) {
     const int column = m_list->AddColumn(m_list->GetColumnCount(), QStringLiteral("详细信息"), 60);
