@@ -49,6 +49,8 @@ void CRecordDialog::LoadGradeList() {
     const AdoValue name = rs->GetCollect(QStringLiteral("GradeName"));
     if (!name.IsNull()) AddString(m_spec.gradeCombo, name.toString());
   }
+  // No grade is chosen until the operator or a loaded row chooses one.
+  if (auto* combo = DlgItem<QComboBox>(m_spec.gradeCombo)) combo->setCurrentIndex(-1);
 }
 
 void CRecordDialog::LoadClassesOfGrade() {
@@ -187,7 +189,7 @@ void CRecordDialog::Submit() {
     MessageBox(this, classMessage);
     return;
   }
-  const bool adding = m_strPurpose == QLatin1String(CRecordView::kModeAdd);
+  const bool adding = m_strPurpose == QString::fromUtf8(CRecordView::kModeAdd);
   if (!(adding ? AddRecord(gradeCode, classCode) : ModifyRecord(gradeCode, classCode))) return;
   MessageBox(this, adding ? QStringLiteral("数据添加成功.") : QStringLiteral("数据修改成功."));
   view->Query();
