@@ -103,16 +103,33 @@ QString CDlgAddStu::FillFromRow(const RowMap& row) {
   return GetDlgItemText(IDC_STUNO);
 }
 
-records::RecordFields CDlgAddStu::CommonFields(bool nullWhenEmpty) const {
-  auto value = [nullWhenEmpty](const QString& text) {
-    return nullWhenEmpty && text.isEmpty() ? AdoValue() : AdoValue(text);
-  };
-  return {
+records::RecordFields CDlgAddStu::Fields(bool adding, const QString& gradeCode, const QString& classCode) {
+  // A new student's empty texts are stored as NULL; a modify stores them as empty texts.
+  auto value = [adding](const QString& text) { return adding && text.isEmpty() ? AdoValue() : AdoValue(text); };
+  records::RecordFields fields = {
       {"StuNo", value(GetDlgItemText(IDC_STUNO))}, {"StuName", value(GetDlgItemText(IDC_NAME))},
       {"StuYear", value(GetDlgItemText(IDC_AGE))}, {"StuDateOfBirth", value(m_strBirthDate)},
       {"StuSex", value(GetDlgItemText(IDC_SEX))},  {"StuAddr", value(GetDlgItemText(IDC_ADDR))},
       {"StuTel", value(GetDlgItemText(IDC_TEL))},  {"StuStartSChDate", value(m_strStartDate)},
   };
+  // No status chosen (a stored one the list does not know): the status stays as stored.
+  const QString status = GetDlgItemText(IDC_STATUS);
+  if (status == QString::fromUtf8(kGraduated)) {
+    m_strGradTime = Today();
+    fields << qMakePair(QStringLiteral("StuGraduationTime"), AdoValue(m_strGradTime))
+           << qMakePair(QStringLiteral("StuStates"), AdoValue("0"));
+  } else if (status == QString::fromUtf8(kInSchool)) {
+    // A new student in school gets no graduation date; one modified back to school loses it.
+    if (!adding) {
+      m_strGradTime.clear();
+      fields << qMakePair(QStringLiteral("StuGraduationTime"), AdoValue(QString()));
+    }
+    fields << qMakePair(QStringLiteral("StuStates"), AdoValue("1"));
+  }
+  fields << qMakePair(QStringLiteral("Gradecode"), value(gradeCode))
+         << qMakePair(QStringLiteral("Classcode"), value(classCode))
+         << qMakePair(QStringLiteral("StuRemark"), value(GetDlgItemText(IDC_REMARK)));
+  return fields;
 }
 
 bool CDlgAddStu::AddRecord(const QString& gradeCode, const QString& classCode) {
@@ -122,39 +139,9 @@ bool CDlgAddStu::AddRecord(const QString& gradeCode, const QString& classCode) {
     MessageBox(this, QStringLiteral("该学号已存在，请重新输入."));
     return false;
   }
-  if (!RequirePhoto()) return false;
-  records::RecordFields fields = CommonFields(true);
-  const QString status = GetDlgItemText(IDC_STATUS);
-  if (status == QString::fromUtf8(kInSchool)) {
-    fields << qMakePair(QStringLiteral("StuStates"), AdoValue("1"));
-  } else if (status == QString::fromUtf8(kGraduated)) {
-    m_strGradTime = Today();
-    fields << qMakePair(QStringLiteral("StuGraduationTime"), AdoValue(m_strGradTime))
-           << qMakePair(QStringLiteral("StuStates"), AdoValue("0"));
-  }
-  const QString remark = GetDlgItemText(IDC_REMARK);
-  fields << qMakePair(QStringLiteral("Gradecode"), AdoValue(gradeCode))
-         << qMakePair(QStringLiteral("Classcode"), AdoValue(classCode))
-         << qMakePair(QStringLiteral("StuRemark"), remark.isEmpty() ? AdoValue() : AdoValue(remark));
-  return StoreNewRecord(fields);
+  return RequirePhoto() && StoreNewRecord(Fields(true, gradeCode, classCode));
 }
 
 bool CDlgAddStu::ModifyRecord(const QString& gradeCode, const QString& classCode) {
-  if (!RequirePhoto()) return false;
-  records::RecordFields fields = CommonFields(false);
-  // No status chosen (a stored one the list does not know): the status stays as stored.
-  const QString status = GetDlgItemText(IDC_STATUS);
-  if (status == QString::fromUtf8(kInSchool)) {
-    m_strGradTime.clear();
-    fields << qMakePair(QStringLiteral("StuGraduationTime"), AdoValue(QString()))
-           << qMakePair(QStringLiteral("StuStates"), AdoValue("1"));
-  } else if (status == QString::fromUtf8(kGraduated)) {
-    m_strGradTime = Today();
-    fields << qMakePair(QStringLiteral("StuGraduationTime"), AdoValue(m_strGradTime))
-           << qMakePair(QStringLiteral("StuStates"), AdoValue("0"));
-  }
-  fields << qMakePair(QStringLiteral("Gradecode"), AdoValue(gradeCode))
-         << qMakePair(QStringLiteral("Classcode"), AdoValue(classCode))
-         << qMakePair(QStringLiteral("StuRemark"), AdoValue(GetDlgItemText(IDC_REMARK)));
-  return StoreLoadedRecord(fields);
+  return RequirePhoto() && StoreLoadedRecord(Fields(false, gradeCode, classCode));
 }

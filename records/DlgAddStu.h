@@ -43,8 +43,8 @@ class CDlgAddStu : public records::CRecordDialog {
   void OnStartDateChanged();
   void OnBirthDateChanged();
   void OnStatusChanged();
-  // The fields of both paths, in their order; `nullWhenEmpty`: an empty text is stored as NULL.
-  records::RecordFields CommonFields(bool nullWhenEmpty) const;
+  // The fields of an add or a modify, in their order.
+  records::RecordFields Fields(bool adding, const QString& gradeCode, const QString& classCode);
 
   QString m_strBirthDate, m_strStartDate, m_strGradTime;
 };
