@@ -181,6 +181,10 @@ void DeleteWhenHidden(QWidget* dialog) {
   new DeleteOnHide(dialog);
 }
 
+QWidget* RecordDialogParent(QWidget* view) {
+  return theApp.m_pMainWnd ? static_cast<QWidget*>(theApp.m_pMainWnd) : view->window();
+}
+
 void ShowRecordDialog(QWidget* dialog, const QString& title, bool deleteWhenHidden) {
   auto* wnd = dynamic_cast<platform::CWnd*>(dialog);
   if (!wnd) return;
@@ -288,13 +292,14 @@ void CRecordView::OnInitialUpdate() {
   m_list = DlgItem<CListCtrlCl>(m_description.listId);
   if (!m_list) return;
   AddColumns(*m_list, m_description.columns);
-  if (m_description.detailsColumn) {
-    const int column = m_list->AddColumn(m_list->GetColumnCount(), QStringLiteral("详细信息"), 60);
+  if (m_description.detailsWidth > 0) {
+    const int column =
+        m_list->AddColumn(m_list->GetColumnCount(), QStringLiteral("详细信息"), m_description.detailsWidth);
     m_list->m_lstColumnTextColors.push_back({0, column, kBlue});
   }
   ApplyListLook(*m_list, m_description.rowFontHeight);
   m_list->m_onEditRow = [this] { Modify(); };
-  if (m_description.detailsColumn) m_list->m_onShowRowDetails = [this](const RowMap& row) { OnShowDetails(row); };
+  if (m_description.detailsWidth > 0) m_list->m_onShowRowDetails = [this](const RowMap& row) { OnShowDetails(row); };
 
   for (const Filter& f : m_description.filters) {
     if (f.kind != FilterKind::Fixed) continue;
@@ -381,7 +386,7 @@ QString CRecordView::QueryStatement(AdoValues& values) {
 void CRecordView::FillRow(int row, const AdoRecordsetPtr& rs) {
   for (int c = 1; c < int(m_description.columns.size()); ++c)
     m_list->SetItemText(row, c, CellText(rs, m_description.columns[size_t(c)]));
-  if (m_description.detailsColumn)
+  if (m_description.detailsWidth > 0)
     m_list->SetItemText(row, int(m_description.columns.size()), QString::fromUtf8(kDetails));
 }
 

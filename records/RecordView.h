@@ -149,7 +149,7 @@ struct RecordDescription {
   const char* reportTitle;
   int rowFontHeight = 12;
   std::span<const Column> columns;
-  bool detailsColumn = false;  // a last "详细信息" column reading "详细", blue
+  int detailsWidth = 0;  // a last "详细信息" column this wide, reading "详细" in blue; 0: none
   std::span<const Button> buttons;
   std::span<const Filter> filters;
   bool filtersBeforeButtons = false;  // creation (tab) order of the controls after the list
@@ -241,6 +241,8 @@ class CRecordView : public platform::CFormView {
   QList<QPointer<QWidget>> m_keptDialogs;
 };
 
+// The parent of the record dialogs: the main frame, so that closing a window leaves its dialogs open.
+QWidget* RecordDialogParent(QWidget* view);
 // A modeless record dialog parented to the main frame (so it outlives its window), shown and centred. One that
 // `deleteWhenHidden` is deleted once it is hidden.
 void ShowRecordDialog(QWidget* dialog, const QString& title, bool deleteWhenHidden);

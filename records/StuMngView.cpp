@@ -50,7 +50,7 @@ constexpr RecordDescription kDescription = {
     .listId = CStuMngView::IDC_LIST,
     .reportTitle = "学生报表",
     .columns = kColumns,
-    .detailsColumn = true,
+    .detailsWidth = 60,
     .buttons = kButtons,
     .filters = kFilters,
     .select =
@@ -65,13 +65,8 @@ constexpr RecordDescription kDescription = {
     .deleteKeyColumn = 1,
 };
 
-// The dialogs belong to the main frame, so closing the window leaves them open.
-QWidget* DialogParent(QWidget* view) {
-  return theApp.m_pMainWnd ? static_cast<QWidget*>(theApp.m_pMainWnd) : view->window();
-}
-
 CDlgAddStu* NewDialog(QWidget* view) {
-  auto* dlg = new CDlgAddStu(DialogParent(view));
+  auto* dlg = new CDlgAddStu(RecordDialogParent(view));
   if (!dlg->Create()) {
     delete dlg;
     return nullptr;

@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/ui/filedlg.h"
 #include "records/StuMngView.h"
+#include "records/TeacherMngView.h"
 #include "tests/core/frame_fixture.h"
 #include "tests/platform/ado_fixture.h"
 
@@ -79,9 +80,12 @@ class RecordsTest : public ::testing::Test, public frametest::FrameRun {
   }
 
   // ---- The window ----
-  CStuMngView* OpenStudents() {
-    EXPECT_TRUE(main->RunCommand(32783));
-    auto* view = main->ActiveViewOf<CStuMngView>();
+  CStuMngView* OpenStudents() { return OpenWindow<CStuMngView>(32783); }
+  // The window of `command` (its view of class View), opened as the operator opens it.
+  template <class View>
+  View* OpenWindow(int command) {
+    EXPECT_TRUE(main->RunCommand(command));
+    auto* view = main->ActiveViewOf<View>();
     EXPECT_NE(view, nullptr);
     if (view) view->window()->resize(1300, 700);
     QApplication::processEvents();

@@ -221,12 +221,11 @@ TEST_P(StudentAge, CountsTheYearsOnly) {
   EXPECT_EQ(Stored("StuDateOfBirth", "77"), GetParam().birth.toString("yyyy-MM-dd"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Students, StudentAge,
-    ::testing::Values(BirthCase{"ThisYear", QDate(2024, 3, 5), QDate(2024, 1, 2), "0"},
-                      BirthCase{"NextYear", QDate(2024, 3, 5), QDate(2025, 6, 1), "-1"},
-                      BirthCase{"LastDayOfLastYear", QDate(2024, 1, 1), QDate(2023, 12, 31), "1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Students, StudentAge,
+                         ::testing::Values(BirthCase{"ThisYear", QDate(2024, 3, 5), QDate(2024, 1, 2), "0"},
+                                           BirthCase{"NextYear", QDate(2024, 3, 5), QDate(2025, 6, 1), "-1"},
+                                           BirthCase{"LastDayOfLastYear", QDate(2024, 1, 1), QDate(2023, 12, 31), "1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StudentDialogTest, SubmitDoesNothingWhileAnotherWindowIsActive) {
   CDlgAddStu* dlg = OpenAdd();
@@ -310,7 +309,7 @@ TEST_F(StudentDialogTest, AddAndModifyDialogsOpenTogetherNeverActForEachOther) {
   Run("update Tab_StudentInfo set StuImage = ?", {QByteArray("jpeg")});
   CDlgAddStu* modify = OpenModify("12");
   CDlgAddStu* add = OpenAdd();
-  FillIn(add, "12", "冒名");  // a number in use
+  FillIn(add, "12", "冒名");      // a number in use
   Click(modify, platform::IDOK);  // the window's mode is "添加" now: the modify dialog does nothing
   EXPECT_TRUE(boxes.texts().isEmpty());
   EXPECT_TRUE(modify->isVisible());
