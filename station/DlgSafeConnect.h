@@ -111,7 +111,7 @@ class CDlgSafeConnect : public platform::CDialog {
   std::unique_ptr<AdoConnection> m_pConnection;  // the dialog's own connection
   AdoRecordsetPtr m_pRecordset;                  // of the current statement on it
   QString m_strCardText;
-  QString m_strCardKey;  // CardKeyA, read when the dialog opens
+  QString m_strCardKey;    // CardKeyA, read when the dialog opens
   QString m_strNurseryId;  // the platform's id of the logged-in kindergarten; looked up each tick until found
   HandoverEventValues m_values;
   CPicture m_picParent;

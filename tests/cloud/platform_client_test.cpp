@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QTest>
 #include <chrono>
 
@@ -91,8 +93,8 @@ TEST_F(PlatformClient, SendsOneEncodedRpcRequestToTheServicePath) {
     EXPECT_NE(r.header("Connection"), "keep-alive");
     EXPECT_TRUE(r.body.contains("<ns1:" + name + ">") || r.body.contains("<ns1:" + name + " ")) << r.body.data();
     EXPECT_TRUE(r.body.contains("<nuid>88</nuid>")) << r.body.data();
-    EXPECT_TRUE(r.body.contains(
-        "SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"")) << r.body.data();
+    EXPECT_TRUE(r.body.contains("SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\""))
+        << r.body.data();
     EXPECT_TRUE(r.body.contains("xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""));
     EXPECT_TRUE(r.body.contains("xmlns:ns1=\"urn:vostrel\""));
     EXPECT_FALSE(r.body.contains("xsi:type")) << r.body.data();
@@ -103,10 +105,24 @@ TEST_F(PlatformClient, SendsOneEncodedRpcRequestToTheServicePath) {
 QByteArray Envelope(const QByteArray& body, const QByteArray& header = "",
                     const QByteArray& envNs = "http://schemas.xmlsoap.org/soap/envelope/") {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" + envNs + "\" "
+         "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" +
+         envNs +
+         "\" "
          "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" "
          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-         "xmlns:ns1=\"urn:vostrel\">" + header + "<SOAP-ENV:Body>" + body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+         "xmlns:ns1=\"urn:vostrel\">" +
+         header + "<SOAP-ENV:Body>" + body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+// One GET on a new connection: the whole answer as it came.
+QByteArray RawGet(int port, const QByteArray& path) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+  if (!socket.waitForConnected(5000)) return {};
+  socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  QByteArray answer;
+  while (socket.waitForReadyRead(5000)) answer += socket.readAll();
+  return answer + socket.readAll();
 }
 
 QByteArray Xml(const QByteArray& envelope) { return HttpResponse(200, envelope, "text/xml; charset=utf-8"); }
@@ -124,8 +140,7 @@ TEST_F(PlatformClient, ReadsTheAnswersThePlatformMayGive) {
        Xml(Envelope("<ns1:readxResponse><readx>1001:2002,1003:2004,</readx></ns1:readxResponse>")),
        "1001:2002,1003:2004,"},
       {"staff", PlatformOperation::Readkq,
-       Xml(Envelope("<ns1:readkqResponse><readkq xsi:type=\"xsd:string\">301,</readkq></ns1:readkqResponse>")),
-       "301,"},
+       Xml(Envelope("<ns1:readkqResponse><readkq xsi:type=\"xsd:string\">301,</readkq></ns1:readkqResponse>")), "301,"},
       {"empty child", PlatformOperation::Readx, Xml(Envelope("<ns1:readxResponse><readx/></ns1:readxResponse>")), ""},
       {"nil child", PlatformOperation::Readx,
        Xml(Envelope("<ns1:readxResponse><readx xsi:nil=\"true\"/></ns1:readxResponse>")), ""},
@@ -152,8 +167,8 @@ TEST_F(PlatformClient, ReadsTheAnswersThePlatformMayGive) {
       {"fault", PlatformOperation::Readx, HttpResponse(500, Envelope(fault), "text/xml"), ""},
       {"HTTP 500 with HTML", PlatformOperation::Readx,
        HttpResponse(500, "<html><body>Internal error</body></html>", "text/html"), ""},
-      {"UTF-8", PlatformOperation::Readx,
-       Xml(Envelope("<ns1:readxResponse><readx>李:王,</readx></ns1:readxResponse>")), "李:王,"},
+      {"UTF-8", PlatformOperation::Readx, Xml(Envelope("<ns1:readxResponse><readx>李:王,</readx></ns1:readxResponse>")),
+       "李:王,"},
   };
   for (const auto& c : cases) {
     TinyHttpServer server(c.raw);
@@ -219,6 +234,42 @@ TEST_F(PlatformClient, TheWebHostServesThePhotographsUnderEasyAndNothingElse) {
   EXPECT_EQ(bytes, QByteArray("\xFF\xD8jpeg", 6));
   for (const char* path : {"/easy/photos/none.jpg", "/secret.txt", "/easy/../secret.txt", "/easy/photos"})
     EXPECT_FALSE(host.ReadFile(path, bytes)) << path;
+
+  // Over HTTP, as the platform import downloads them.
+  const QByteArray photo = RawGet(host.Port(), "/easy/photos/a.jpg");
+  EXPECT_TRUE(photo.startsWith("HTTP/1.1 200")) << photo.left(80).data();
+  EXPECT_TRUE(photo.endsWith(QByteArray("\r\n\r\n\xFF\xD8jpeg", 10))) << photo.data();
+  for (const char* path : {"/easy/photos/none.jpg", "/secret.txt", "/easy/%2e%2e/secret.txt"})
+    EXPECT_TRUE(RawGet(host.Port(), path).startsWith("HTTP/1.1 404")) << path;
+}
+
+TEST_F(PlatformClient, TheRunningToolTakesQueuedNoticesOverItsLocalSocket) {
+  platformweb::WebHost host(dir.path(), [](const QString&) {});
+  ASSERT_TRUE(host.Listen(0));
+  platformweb::QueueListener listener(host, dir.path());
+  ASSERT_TRUE(listener.IsListening());
+  const auto send = [&](const QString& operation, const QString& notice, QString& error) {
+    // The client waits for the answer; the listener answers from this thread's event loop.
+    bool ok = false;
+    std::atomic_bool done{false};
+    std::thread client([&] {
+      ok = platformweb::SendQueueCommand(dir.path(), operation, notice, error);
+      done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 15000));
+    client.join();
+    return ok;
+  };
+  QString error;
+  ASSERT_TRUE(send("readkq", "301, 302,", error)) << error.toStdString();
+  EXPECT_FALSE(send("other", "x", error));
+  EXPECT_EQ(error, "error unknown operation");
+  EXPECT_EQ(host.Next(PlatformOperation::Readkq), "301, 302,");  // exactly as typed
+  EXPECT_EQ(host.Next(PlatformOperation::Readkq), QString());
+  EXPECT_EQ(host.Next(PlatformOperation::Readx), QString());
+  error.clear();
+  EXPECT_FALSE(platformweb::SendQueueCommand(dir.file("elsewhere"), "readx", "1:2,", error));
+  EXPECT_TRUE(error.contains("no platformweb")) << error.toStdString();
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ class PlatformPickUps : public HandoverFixture {
   }
 
   void Queue(const char* notice) { host.Queue(PlatformOperation::Readx, QString::fromUtf8(notice)); }
-  static void WaitForTheCall() { ASSERT_TRUE(QTest::qWaitFor([] { return !g_readxProxy->Busy(); }, 30000)); }
+  static void WaitForTheCall() {
+    ASSERT_TRUE(QTest::qWaitFor([] { return !g_readxProxy->Busy(); }, 30000));
+  }
 
   // Two ticks' polls: the first one's call takes what was queued, the second handles its answer while the
   // class terminal reads what arrives. Returns with no call in flight.

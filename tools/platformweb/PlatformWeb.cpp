@@ -154,8 +154,7 @@ QueueListener::~QueueListener() = default;
 
 bool QueueListener::IsListening() const { return m_server->isListening(); }
 
-bool SendQueueCommand(const QString& programFolder, const QString& operation, const QString& notice,
-                      QString& error) {
+bool SendQueueCommand(const QString& programFolder, const QString& operation, const QString& notice, QString& error) {
   if (notice.contains(u'\n')) {
     error = QStringLiteral("a notice is one line");
     return false;

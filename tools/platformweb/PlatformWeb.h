@@ -69,7 +69,6 @@ class QueueListener {
 };
 
 // Hands one notice to the tool running from `programFolder`; false with the reason in `error`.
-bool SendQueueCommand(const QString& programFolder, const QString& operation, const QString& notice,
-                      QString& error);
+bool SendQueueCommand(const QString& programFolder, const QString& operation, const QString& notice, QString& error);
 
 }  // namespace platformweb
