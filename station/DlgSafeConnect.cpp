@@ -251,7 +251,7 @@ bool CDlgSafeConnect::ProcessRemoteItem(const QString& item) {
     AdoRecordsetPtr rs =
         theApp.m_adoConn->OpenQuery(QStringLiteral("select * from Tab_FamilyInfo where UserID = ?"), {parentId});
     if (!rs->IsOpen()) return false;
-    ShowParent(rs);
+    if (!ShowParent(rs)) EmptyPerson({kParentNameEdit, kParentTitleEdit}, m_picParent);
     m_values.parentUserId = parentId;  // the row stands for the parent of the notice
     // 4. Child: without one there is nobody to announce, send or record.
     bool childFound = false;
@@ -259,10 +259,9 @@ bool CDlgSafeConnect::ProcessRemoteItem(const QString& item) {
       rs = theApp.m_adoConn->OpenQuery(QStringLiteral("select * from Tab_StudentInfo where UserID = ?"), {childId});
       if (!rs->IsOpen()) return false;
       childFound = ShowChild(rs);
-    } else {
-      ShowChild(AdoRecordsetPtr());
     }
     if (!childFound) {
+      EmptyPerson({kChildNumberEdit, kChildNameEdit}, m_picChild);
       DatabaseError(kNoCurrentRecord);
       return false;
     }
@@ -287,7 +286,7 @@ bool CDlgSafeConnect::ProcessRemoteItem(const QString& item) {
 
 bool CDlgSafeConnect::ShowParent(const AdoRecordsetPtr& rs) {
   bool found = false;
-  for (; rs && !rs->IsEOF(); rs->MoveNext()) {
+  for (; !rs->IsEOF(); rs->MoveNext()) {
     found = true;
     m_values.parentName = Text(rs, "fName");
     m_values.parentUserId = Text(rs, "UserID");
@@ -298,16 +297,17 @@ bool CDlgSafeConnect::ShowParent(const AdoRecordsetPtr& rs) {
     SetDlgItemText(kParentTitleEdit, m_values.parentTitle);
     ShowPhoto(m_picParent, m_values.parentPhoto);
   }
-  if (!found) {
-    for (int edit : {kParentNameEdit, kParentTitleEdit}) SetDlgItemText(edit, QString());
-    ShowPhoto(m_picParent, QByteArray());
-  }
   return found;
+}
+
+void CDlgSafeConnect::EmptyPerson(std::initializer_list<int> edits, CPicture& picture) {
+  for (int edit : edits) SetDlgItemText(edit, QString());
+  ShowPhoto(picture, QByteArray());
 }
 
 bool CDlgSafeConnect::ShowChild(const AdoRecordsetPtr& rs) {
   bool found = false;
-  for (; rs && !rs->IsEOF(); rs->MoveNext()) {
+  for (; !rs->IsEOF(); rs->MoveNext()) {
     found = true;
     m_values.childNumber = Text(rs, "StuNo");
     m_values.childName = Text(rs, "StuName");
@@ -316,10 +316,6 @@ bool CDlgSafeConnect::ShowChild(const AdoRecordsetPtr& rs) {
     SetDlgItemText(kChildNumberEdit, m_values.childNumber);
     SetDlgItemText(kChildNameEdit, m_values.childName);
     ShowPhoto(m_picChild, m_values.childPhoto);
-  }
-  if (!found) {
-    for (int edit : {kChildNumberEdit, kChildNameEdit}) SetDlgItemText(edit, QString());
-    ShowPhoto(m_picChild, QByteArray());
   }
   return found;
 }

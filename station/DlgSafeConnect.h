@@ -96,10 +96,11 @@ class CDlgSafeConnect : public platform::CDialog {
   void OnDrawPhotos();
   // Shows `photo` in `picture`, or empties the frame when there is none.
   void ShowPhoto(CPicture& picture, const QByteArray& photo);
-  // Show the parent or child of each row (the last one counts); false, with the edits and the photograph
-  // emptied, when there is none.
+  // Show the parent or child of each row (the last one counts); false when there is none.
   bool ShowParent(const AdoRecordsetPtr& rs);
   bool ShowChild(const AdoRecordsetPtr& rs);
+  // A person not found: no name of the previous one beside the new one.
+  void EmptyPerson(std::initializer_list<int> edits, CPicture& picture);
   bool LookUpGradeAndClass();
   // The greeting by the time of day, spoken; false when the voice refused it.
   bool Announce();
