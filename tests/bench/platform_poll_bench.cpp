@@ -84,9 +84,9 @@ void BM_MemoryOver100kPolls(benchmark::State& state) {
   for (int i = 0; i < 1000; ++i) proxy.Call(QStringLiteral("55"));  // warm-up: allocator pools settle
   const long before = ResidentKiB();
   for (auto _ : state) {
-    for (int i = 0; i < kMemoryPolls; ++i) {
+    for (int64_t i = 0; i < state.range(0); ++i) {
       proxy.Start(QStringLiteral("55"));
-      while (proxy.Busy()) std::this_thread::yield();
+      while (proxy.Busy()) std::this_thread::sleep_for(std::chrono::microseconds(50));
       benchmark::DoNotOptimize(proxy.TakeAnswer());
     }
   }
@@ -95,7 +95,7 @@ void BM_MemoryOver100kPolls(benchmark::State& state) {
   state.counters["rss_after_KiB"] = double(after);
   state.counters["rss_growth_KiB"] = double(after - before);
 }
-BENCHMARK(BM_MemoryOver100kPolls)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_MemoryOver100kPolls)->Arg(1000)->Arg(kMemoryPolls)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
