@@ -42,16 +42,7 @@ class PlatformPickUps : public HandoverFixture {
     WaitForTheCall();
     dlg->SendMessage(WM_HANDOVER_POLL_REMOTE);
     WaitForTheCall();
-    std::vector<terminalclient::ReceivedRecord> received;
-    std::thread reader([&] {
-      while (received.size() < std::max<size_t>(expected, 1)) {
-        auto record = terminal.Receive(expected ? 15s : 300ms);
-        if (!record) break;
-        received.push_back(std::move(*record));
-      }
-    });
-    dlg->SendMessage(WM_HANDOVER_POLL_REMOTE);
-    reader.join();
+    auto received = RunAndReceive([this] { dlg->SendMessage(WM_HANDOVER_POLL_REMOTE); }, expected);
     WaitForTheCall();
     return received;
   }
