@@ -96,13 +96,55 @@ bool CCardDialog::StoreTogether(const AdoStatements& statements) {
 }
 
 std::optional<QString> CCardDialog::CardStatus(const QString& cardNumber) {
-  AdoRecordsetPtr rs = theApp.m_adoConn->OpenQuery(
-      QStringLiteral("select CardStatus from Tab_ElecLabelInfo where ElecLabelNo = ?"), {cardNumber});
+  return LastValue(QStringLiteral("select CardStatus from Tab_ElecLabelInfo where ElecLabelNo = ?"), {cardNumber});
+}
+
+std::optional<QString> CCardDialog::LastValue(const QString& statement, const AdoValues& values) {
+  AdoRecordsetPtr rs = theApp.m_adoConn->OpenQuery(statement, values);
   if (!rs->IsOpen()) return std::nullopt;
-  QString status;
+  QString last;
   for (; !rs->IsEOF(); rs->MoveNext())
-    if (const AdoValue v = rs->GetCollect(0); !v.IsNull()) status = v.toString().trimmed();
-  return status;
+    if (const AdoValue v = rs->GetCollect(0); !v.IsNull()) last = v.toString().trimmed();
+  return last;
+}
+
+bool CCardDialog::LookUpGradeAndClass(const QString& gradeCode, const QString& classCode, QString& gradeName,
+                                      QString& className) {
+  // The rows are expected: a missing one is reported as reading a field of an empty result.
+  AdoRecordsetPtr grade = OwnQuery(QStringLiteral("select GradeName from Grade where GradeCode = ?"), {gradeCode});
+  if (!grade) return false;
+  if (grade->IsEOF()) {
+    DatabaseError(NoCurrentRecordText());
+    return false;
+  }
+  gradeName = FieldText(grade, "GradeName");
+  AdoRecordsetPtr cls = OwnQuery(QStringLiteral("select ClassName from Class where Classcode = ?"), {classCode});
+  if (!cls) return false;
+  if (cls->IsEOF()) {
+    DatabaseError(NoCurrentRecordText());
+    return false;
+  }
+  className = FieldText(cls, "ClassName");
+  return true;
+}
+
+void CCardDialog::TakeFromRow(const RowMap& row, const char* key, QString& member) {
+  if (const auto it = row.find(QString::fromLatin1(key)); it != row.end()) member = *it;
+}
+
+QString CCardDialog::NumberInLabel(const QString& label) {
+  const qsizetype open = label.indexOf(u'(');
+  const qsizetype close = label.indexOf(u')');
+  return open >= 0 && close > open ? label.mid(open + 1, close - open - 1) : QString();
+}
+
+QString CCardDialog::FieldText(const AdoRecordsetPtr& rs, const char* column) {
+  return rs->GetCollect(QString::fromLatin1(column)).toString().trimmed();
+}
+
+QByteArray CCardDialog::FieldBytes(const AdoRecordsetPtr& rs, const char* column) {
+  const AdoValue v = rs->GetCollect(QString::fromLatin1(column));
+  return v.IsBytes() ? v.toBytes() : QByteArray();
 }
 
 void CCardDialog::RefreshWindow(CardWindow* window, const QString& number) {

@@ -84,6 +84,20 @@ class CCardDialog : public platform::CDialog {
   // The state of the card `cardNumber`: CardStatus of its registration, trimmed; empty when it has none.
   // Nothing when the query failed (its box has been shown).
   static std::optional<QString> CardStatus(const QString& cardNumber);
+  // The first column's last non-NULL value of `statement` on the shared connection, trimmed (empty when there
+  // is none); nothing when the query failed (its box has been shown).
+  static std::optional<QString> LastValue(const QString& statement, const AdoValues& values);
+  // The names of the grade and the class of a person, each looked up on the dialog's own connection; false
+  // after the database's error when either row is missing or the look-up fails.
+  bool LookUpGradeAndClass(const QString& gradeCode, const QString& classCode, QString& gradeName, QString& className);
+  // The cell of column `key` of a list row into `member`; a missing key leaves the member as it was.
+  static void TakeFromRow(const RowMap& row, const char* key, QString& member);
+  // The text between the first "(" and the first ")" of a tree label "%s(%s)"; empty without them.
+  static QString NumberInLabel(const QString& label);
+  // A field's text without surrounding blanks (NULL gives the empty text); a binary field's bytes (none when
+  // it is empty or not binary).
+  static QString FieldText(const AdoRecordsetPtr& rs, const char* column);
+  static QByteArray FieldBytes(const AdoRecordsetPtr& rs, const char* column);
   // The card window's list shows the holder `number`'s cards: the condition is set for one query.
   static void RefreshWindow(CardWindow* window, const QString& number);
   // Shows `bytes` in `picture`, or nothing when there are none; the photographs are drawn again.

@@ -32,22 +32,6 @@ constexpr int kChooseStudent = 10620;
 
 const QString kStuNoWord = QStringLiteral("StuNo");
 
-// The text between the first "(" and the first ")" of a tree label; empty without them.
-QString NumberInLabel(const QString& label) {
-  const qsizetype open = label.indexOf(u'(');
-  const qsizetype close = label.indexOf(u')');
-  return open >= 0 && close > open ? label.mid(open + 1, close - open - 1) : QString();
-}
-
-QString Text(const AdoRecordsetPtr& rs, const char* column) {
-  return rs->GetCollect(QString::fromLatin1(column)).toString().trimmed();
-}
-
-QByteArray Photo(const AdoRecordsetPtr& rs, const char* column) {
-  const QString name = QString::fromLatin1(column);
-  return rs->GetActualSize(name) > 0 && rs->GetCollect(name).IsBytes() ? rs->GetChunk(name) : QByteArray();
-}
-
 }  // namespace
 
 const CardDialogKind CDlgFamilyInfo::kKind{
@@ -109,27 +93,24 @@ void CDlgFamilyInfo::Exchange(bool save) {
 }
 
 void CDlgFamilyInfo::LoadParentRow(const RowMap& row) {
-  auto take = [&row](const char* key, QString& member) {
-    if (const auto it = row.find(QString::fromLatin1(key)); it != row.end()) member = *it;
-  };
-  take("2", m_strFamilyNo);
-  take("3", m_strElecLabelNo);
+  TakeFromRow(row, "2", m_strFamilyNo);
+  TakeFromRow(row, "3", m_strElecLabelNo);
   m_strOldElecLabelNo = m_strElecLabelNo;
-  take("4", m_strStuNo);
+  TakeFromRow(row, "4", m_strStuNo);
   // The photograph belongs to the parent shown: one without a stored photograph must be given one.
   m_varParentPhoto.clear();
   ShowPhoto(m_picParent, m_varParentPhoto);
   const QString stuNo = m_strStuNo;
   SendMessage(WM_FAMILYDLG_SET_STUDENT, reinterpret_cast<WPARAM>(&stuNo), reinterpret_cast<LPARAM>(&kStuNoWord));
-  take("8", m_strParentName);
-  take("9", m_strChengHu);
-  take("10", m_strIdCard);
-  take("11", m_strCompany);
-  take("12", m_strTel);
+  TakeFromRow(row, "8", m_strParentName);
+  TakeFromRow(row, "9", m_strChengHu);
+  TakeFromRow(row, "10", m_strIdCard);
+  TakeFromRow(row, "11", m_strCompany);
+  TakeFromRow(row, "12", m_strTel);
   if (AdoRecordsetPtr rs = OwnQuery(QStringLiteral("select * from Tab_FamilyInfo where FamilyNo = ?"), {m_strFamilyNo});
       rs && !rs->IsEOF()) {
     m_pRecordset = rs;
-    m_varParentPhoto = Photo(rs, "fImage");
+    m_varParentPhoto = FieldBytes(rs, "fImage");
     ShowPhoto(m_picParent, m_varParentPhoto);
   }
   Exchange(false);  // also after a failed look-up
@@ -141,24 +122,16 @@ void CDlgFamilyInfo::LoadStudent(const QString& text, bool byNumber) {
   if (!rs) return;
   m_pRecordset = rs;
   if (rs->IsEOF()) return DatabaseError(NoCurrentRecordText());
-  m_varStudentPhoto = Photo(rs, "StuImage");
+  m_varStudentPhoto = FieldBytes(rs, "StuImage");
   ShowPhoto(m_picStudent, m_varStudentPhoto);
-  m_strStuNo = Text(rs, "StuNo");
-  m_strStuName = Text(rs, "StuName");
+  m_strStuNo = FieldText(rs, "StuNo");
+  m_strStuName = FieldText(rs, "StuName");
   SetDlgItemText(kStuNoEdit, m_strStuNo);
   SetDlgItemText(kStuNameEdit, m_strStuName);
-  const QString gradeCode = Text(rs, "GradeCode");
-  const QString classCode = Text(rs, "ClassCode");
-  AdoRecordsetPtr grade = OwnQuery(QStringLiteral("select GradeName from Grade where GradeCode = ?"), {gradeCode});
-  if (!grade) return;
-  if (grade->IsEOF()) return DatabaseError(NoCurrentRecordText());
-  m_strGradeName = Text(grade, "GradeName");
-  SetDlgItemText(kGradeCombo, m_strGradeName);
-  AdoRecordsetPtr cls = OwnQuery(QStringLiteral("select ClassName from Class where Classcode = ?"), {classCode});
-  if (!cls) return;
-  if (cls->IsEOF()) return DatabaseError(NoCurrentRecordText());
-  m_strClassName = Text(cls, "ClassName");
-  SetDlgItemText(kClassCombo, m_strClassName);
+  if (LookUpGradeAndClass(FieldText(rs, "GradeCode"), FieldText(rs, "ClassCode"), m_strGradeName, m_strClassName)) {
+    SetDlgItemText(kGradeCombo, m_strGradeName);
+    SetDlgItemText(kClassCombo, m_strClassName);
+  }
 }
 
 void CDlgFamilyInfo::UploadParentPhoto() {
@@ -194,12 +167,21 @@ void CDlgFamilyInfo::SubmitParentCard() {
     ModifyParent(card);
 }
 
+std::optional<QString> CDlgFamilyInfo::CheckedCardStatus(const QString& card) {
+  const std::pair<const QString&, const char*> required[] = {{card, "ID卡号不能为空."},
+                                                             {m_strParentName, "家长姓名不能为空."},
+                                                             {m_strChengHu, "家长称呼不能为空."},
+                                                             {m_strStuNo, "学号不能为空."}};
+  for (const auto& [field, message] : required)
+    if (field.isEmpty()) {
+      MessageBox(this, QString::fromUtf8(message));
+      return std::nullopt;
+    }
+  return CardStatus(card);
+}
+
 void CDlgFamilyInfo::AddParent(const QString& card) {
-  if (card.isEmpty()) return void(MessageBox(this, QStringLiteral("ID卡号不能为空.")));
-  if (m_strParentName.isEmpty()) return void(MessageBox(this, QStringLiteral("家长姓名不能为空.")));
-  if (m_strChengHu.isEmpty()) return void(MessageBox(this, QStringLiteral("家长称呼不能为空.")));
-  if (m_strStuNo.isEmpty()) return void(MessageBox(this, QStringLiteral("学号不能为空.")));
-  const std::optional<QString> status = CardStatus(card);
+  const std::optional<QString> status = CheckedCardStatus(card);
   if (!status) return;
   if (*status == QLatin1String(kCardInUse)) return void(MessageBox(this, QStringLiteral("该卡已被使用.")));
   if (*status == QLatin1String(kCardStopped)) return void(MessageBox(this, QStringLiteral("该卡已被停止使用.")));
@@ -222,11 +204,7 @@ void CDlgFamilyInfo::AddParent(const QString& card) {
 }
 
 void CDlgFamilyInfo::ModifyParent(const QString& card) {
-  if (card.isEmpty()) return void(MessageBox(this, QStringLiteral("ID卡号不能为空.")));
-  if (m_strParentName.isEmpty()) return void(MessageBox(this, QStringLiteral("家长姓名不能为空.")));
-  if (m_strChengHu.isEmpty()) return void(MessageBox(this, QStringLiteral("家长称呼不能为空.")));
-  if (m_strStuNo.isEmpty()) return void(MessageBox(this, QStringLiteral("学号不能为空.")));
-  const std::optional<QString> status = CardStatus(card);
+  const std::optional<QString> status = CheckedCardStatus(card);
   if (!status) return;
   const QString updateParent = QStringLiteral(
       "update Tab_FamilyInfo set fName = ?, fChengHu = ?, fIdCard = ?, fTel = ?, fCompany = ?, StuNo = ?, Remark = ?, "
@@ -237,12 +215,9 @@ void CDlgFamilyInfo::ModifyParent(const QString& card) {
     // A change of card: the new card binds, the old one is stopped and its stop recorded.
     const QString time = FormatTimeUnpadded(platform::Now());
     if (m_varParentPhoto.isEmpty()) return void(MessageBox(this, QStringLiteral("请上传相应照片.")));
-    QString childName;
-    if (AdoRecordsetPtr rs =
-            OwnQuery(QStringLiteral("select StuName from Tab_StudentInfo where StuNo = ?"), {m_strStuNo}))
-      for (; !rs->IsEOF(); rs->MoveNext()) childName = Text(rs, "StuName");
-    else
-      return;
+    const std::optional<QString> childName =
+        LastValue(QStringLiteral("select StuName from Tab_StudentInfo where StuNo = ?"), {m_strStuNo});
+    if (!childName) return;
     if (!StoreTogether({
             {updateParent.arg(QStringLiteral(", fHandlCardTime = ?")),
              ParentFields() + AdoValues{card, m_varParentPhoto, time, m_strFamilyNo}, true},
@@ -250,7 +225,7 @@ void CDlgFamilyInfo::ModifyParent(const QString& card) {
             {setCard, {kCardStopped, time, m_strOldElecLabelNo}},
             {QStringLiteral("insert into Tab_StopCardInfo (ElecLabelNo, Person, StuNo, CardTypeCode, CardStatus, "
                             "fHandlCardTime) values (?, ?, ?, ?, ?, ?)"),
-             {m_strOldElecLabelNo, m_strParentName, childName, kParentCardType, kCardStopped, time}},
+             {m_strOldElecLabelNo, m_strParentName, *childName, kParentCardType, kCardStopped, time}},
         }))
       return;
     Succeeded(QStringLiteral("数据修改成功."));

@@ -41,6 +41,8 @@ class CDlgFamilyInfo : public CCardDialog {
   bool OnInitDialog() override;
 
  private:
+  // The required fields' checks, then the state of `card`; nothing after a message (or a failed query).
+  std::optional<QString> CheckedCardStatus(const QString& card);
   void AddParent(const QString& card);
   void ModifyParent(const QString& card);
   // The parent's fields of the row, for an insert or an update.

@@ -28,16 +28,6 @@ constexpr int kPhotoFrame = 1075;
 
 const QString kWorkNoWord = QStringLiteral("WorkNo");
 
-QString NumberInLabel(const QString& label) {
-  const qsizetype open = label.indexOf(u'(');
-  const qsizetype close = label.indexOf(u')');
-  return open >= 0 && close > open ? label.mid(open + 1, close - open - 1) : QString();
-}
-
-QString Text(const AdoRecordsetPtr& rs, const char* column) {
-  return rs->GetCollect(QString::fromLatin1(column)).toString().trimmed();
-}
-
 }  // namespace
 
 const CardDialogKind CDlgTCherCardInfo::kKind{
@@ -100,13 +90,10 @@ void CDlgTCherCardInfo::Exchange(bool save) {
 }
 
 void CDlgTCherCardInfo::LoadCardRow(const RowMap& row) {
-  auto take = [&row](const char* key, QString& member) {
-    if (const auto it = row.find(QString::fromLatin1(key)); it != row.end()) member = *it;
-  };
-  take("2", m_strTCherNo);
-  take("3", m_strElecLabelNo);
+  TakeFromRow(row, "2", m_strTCherNo);
+  TakeFromRow(row, "3", m_strElecLabelNo);
   m_strOldElecLabelNo = m_strElecLabelNo;
-  take("4", m_strWkNo);
+  TakeFromRow(row, "4", m_strWkNo);
   const QString wkNo = m_strWkNo;
   SendMessage(WM_TCARDDLG_SET_TEACHER, reinterpret_cast<WPARAM>(&wkNo), reinterpret_cast<LPARAM>(&kWorkNoWord));
   Exchange(false);
@@ -118,9 +105,7 @@ void CDlgTCherCardInfo::LoadTeacher(const QString& text, bool byNumber) {
   if (!rs) return;
   m_pRecordset = rs;
   if (rs->IsEOF()) return DatabaseError(NoCurrentRecordText());
-  const QString photo = QStringLiteral("wkImage");
-  const bool hasPhoto = rs->GetActualSize(photo) > 0 && rs->GetCollect(photo).IsBytes();
-  ShowPhoto(m_picTeacher, hasPhoto ? rs->GetChunk(photo) : QByteArray());
+  ShowPhoto(m_picTeacher, FieldBytes(rs, "wkImage"));
   const std::pair<const char*, std::pair<int, QString*>> columns[] = {
       {"wkNo", {kWkNoEdit, &m_strWkNo}},
       {"wkName", {kNameEdit, &m_strName}},
@@ -134,21 +119,13 @@ void CDlgTCherCardInfo::LoadTeacher(const QString& text, bool byNumber) {
       {"reMark", {kRemarkEdit, &m_strRemark}},
   };
   for (const auto& [column, field] : columns) {
-    *field.second = Text(rs, column);
+    *field.second = FieldText(rs, column);
     SetDlgItemText(field.first, *field.second);
   }
-  const QString gradeCode = Text(rs, "GradeCode");
-  const QString classCode = Text(rs, "ClassCode");
-  AdoRecordsetPtr grade = OwnQuery(QStringLiteral("select GradeName from Grade where GradeCode = ?"), {gradeCode});
-  if (!grade) return;
-  if (grade->IsEOF()) return DatabaseError(NoCurrentRecordText());
-  m_strGradeName = Text(grade, "GradeName");
-  SetDlgItemText(kGradeEdit, m_strGradeName);
-  AdoRecordsetPtr cls = OwnQuery(QStringLiteral("select ClassName from Class where Classcode = ?"), {classCode});
-  if (!cls) return;
-  if (cls->IsEOF()) return DatabaseError(NoCurrentRecordText());
-  m_strClassName = Text(cls, "ClassName");
-  SetDlgItemText(kClassEdit, m_strClassName);
+  if (LookUpGradeAndClass(FieldText(rs, "GradeCode"), FieldText(rs, "ClassCode"), m_strGradeName, m_strClassName)) {
+    SetDlgItemText(kGradeEdit, m_strGradeName);
+    SetDlgItemText(kClassEdit, m_strClassName);
+  }
 }
 
 void CDlgTCherCardInfo::ChooseTeacher() { m_pDlgTCherSel = CDlgPersonSel::Open<CDlgTCherSel>(this); }
@@ -167,21 +144,29 @@ void CDlgTCherCardInfo::SubmitTeacherCard() {
     EndSilently();
 }
 
+bool CDlgTCherCardInfo::CardIsFree(const QString& card) {
+  const char* refusal = card.isEmpty() ? "ID卡号不能为空." : m_strWkNo.isEmpty() ? "工号不能为空." : nullptr;
+  const std::optional<QString> status = refusal ? std::nullopt : CardStatus(card);
+  if (status && *status == QLatin1String(kCardInUse)) refusal = "该卡已被使用.";
+  if (refusal) {
+    MessageBox(this, QString::fromUtf8(refusal));
+    return false;
+  }
+  if (!status) return false;  // the query's box has been shown
+  if (*status != QLatin1String(kCardFree)) {
+    EndSilently();  // a stopped card, or a number without registration
+    return false;
+  }
+  return true;
+}
+
 void CDlgTCherCardInfo::IssueCard(const QString& card) {
   m_strTCherNo = DailyCounter(kStaffCardNumber);  // taken before every check: a refused issue uses one up too
-  if (card.isEmpty()) return void(MessageBox(this, QStringLiteral("ID卡号不能为空.")));
-  if (m_strWkNo.isEmpty()) return void(MessageBox(this, QStringLiteral("工号不能为空.")));
-  const std::optional<QString> status = CardStatus(card);
-  if (!status) return;
-  if (*status == QLatin1String(kCardInUse)) return void(MessageBox(this, QStringLiteral("该卡已被使用.")));
-  if (*status != QLatin1String(kCardFree)) return EndSilently();
-  AdoRecordsetPtr held = theApp.m_adoConn->OpenQuery(
-      QStringLiteral("select ElecLabelNo from Tab_TCherCardInfo where wkNo = ?"), {m_strWkNo});
-  if (!held->IsOpen()) return;
-  QString heldCard;
-  for (; !held->IsEOF(); held->MoveNext())
-    if (const AdoValue v = held->GetCollect(0); !v.IsNull()) heldCard = v.toString().trimmed();
-  if (!heldCard.isEmpty()) return void(MessageBox(this, QStringLiteral("该教师已经办过卡.")));
+  if (!CardIsFree(card)) return;
+  const std::optional<QString> heldCard =
+      LastValue(QStringLiteral("select ElecLabelNo from Tab_TCherCardInfo where wkNo = ?"), {m_strWkNo});
+  if (!heldCard) return;
+  if (!heldCard->isEmpty()) return void(MessageBox(this, QStringLiteral("该教师已经办过卡.")));
   const QString time = FormatTimeUnpadded(platform::Now());
   if (!StoreTogether({
           {QStringLiteral("insert into Tab_TCherCardInfo (TCherNo, ElecLabelNo, wkNo, UserID, fHandlCardTime) "
@@ -199,18 +184,10 @@ void CDlgTCherCardInfo::IssueCard(const QString& card) {
 }
 
 void CDlgTCherCardInfo::ChangeCard(const QString& card) {
-  if (card.isEmpty()) return void(MessageBox(this, QStringLiteral("ID卡号不能为空.")));
-  if (m_strWkNo.isEmpty()) return void(MessageBox(this, QStringLiteral("工号不能为空.")));
-  const std::optional<QString> status = CardStatus(card);
-  if (!status) return;
-  if (*status == QLatin1String(kCardInUse)) return void(MessageBox(this, QStringLiteral("该卡已被使用.")));
-  if (*status != QLatin1String(kCardFree)) return EndSilently();
-  AdoRecordsetPtr names =
-      theApp.m_adoConn->OpenQuery(QStringLiteral("select wkName from Tab_TeacherInfo where wkNo = ?"), {m_strWkNo});
-  if (!names->IsOpen()) return;
-  QString name;
-  for (; !names->IsEOF(); names->MoveNext())
-    if (const AdoValue v = names->GetCollect(0); !v.IsNull()) name = v.toString().trimmed();
+  if (!CardIsFree(card)) return;
+  const std::optional<QString> name =
+      LastValue(QStringLiteral("select wkName from Tab_TeacherInfo where wkNo = ?"), {m_strWkNo});
+  if (!name) return;
   const QString time = FormatTimeUnpadded(platform::Now());
   const QString setCard =
       QStringLiteral("update Tab_ElecLabelInfo set CardStatus = ?, fHandlCardTime = ? where ElecLabelNo = ?");
@@ -223,7 +200,7 @@ void CDlgTCherCardInfo::ChangeCard(const QString& card) {
           {setCard, {kCardStopped, time, m_strOldElecLabelNo}},
           {QStringLiteral("insert into Tab_StopCardInfo (ElecLabelNo, Person, StuNo, CardTypeCode, CardStatus, "
                           "fHandlCardTime) values (?, ?, '', ?, ?, ?)"),
-           {m_strOldElecLabelNo, name, kStaffCardType, kCardStopped, time}},
+           {m_strOldElecLabelNo, *name, kStaffCardType, kCardStopped, time}},
       }))
     return void(MessageBox(this, QStringLiteral("数据修改失败.")));
   RefreshWindow(ActiveCardWindow<StaffCardWindow>(), m_strWkNo);

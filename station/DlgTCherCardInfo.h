@@ -39,6 +39,9 @@ class CDlgTCherCardInfo : public CCardDialog {
   bool OnInitDialog() override;
 
  private:
+  // The checks both submits share: the card and the job number given, the card free (a card in use is refused
+  // with a message, a stopped or unknown one ends the dialog silently).
+  bool CardIsFree(const QString& card);
   void IssueCard(const QString& card);
   void ChangeCard(const QString& card);
   void Exchange(bool save);
