@@ -259,7 +259,8 @@ bool LogicProcess::ImportNursery(const QString& phone) {
   std::vector<NurseryRow> rows;
   if (!link.Step([&](MySQLConn& conn) {
         const int count = conn.Query("select id, nuid, title from wp_nursery where nuid = ?", {ansiPhone});
-        for (int i = 0; i < count; ++i) rows.push_back({Field(conn, i, "id"), Field(conn, i, "nuid"), Field(conn, i, "title")});
+        for (int i = 0; i < count; ++i)
+          rows.push_back({Field(conn, i, "id"), Field(conn, i, "nuid"), Field(conn, i, "title")});
       })) {
     ShowNetworkBox();
     return true;
@@ -358,8 +359,8 @@ bool LogicProcess::ImportPeople(const Role& role, const QString& phone) {
     if (StopRequested()) break;
     std::vector<std::map<QString, QString>> details;
     if (!link.Step([&](MySQLConn& conn) {
-          const int count = role.detailByNursery ? conn.Query(role.detail, {ansiNursery, usrid})
-                                                 : conn.Query(role.detail, {usrid});
+          const int count =
+              role.detailByNursery ? conn.Query(role.detail, {ansiNursery, usrid}) : conn.Query(role.detail, {usrid});
           for (int i = 0; i < count; ++i) {
             std::map<QString, QString> row;
             for (const char* name : {"id", "fullname", "sex", "year", "tel", "relation", "babyid", role.imgurl})
@@ -392,8 +393,9 @@ bool LogicProcess::ImportPeople(const Role& role, const QString& phone) {
         rs->Close();
       }
       const AdoRecordsetPtr rs =
-          m_pConnection ? m_pConnection->OpenRecordset(QStringLiteral("select * from %1 where UserID = ?").arg(role.table), {id})
-                        : AdoRecordset::Failed(QStringLiteral("the database connection could not be created"));
+          m_pConnection
+              ? m_pConnection->OpenRecordset(QStringLiteral("select * from %1 where UserID = ?").arg(role.table), {id})
+              : AdoRecordset::Failed(QStringLiteral("the database connection could not be created"));
       if (!rs->IsOpen()) return localError(rs->ErrorText());
       const bool added = existing == 0;
       if (added && !rs->AddNew()) return localError(rs->ErrorText());
@@ -416,6 +418,7 @@ bool LogicProcess::ImportPeople(const Role& role, const QString& phone) {
     }
   }
   if (StopRequested())
-    SuperLog::Write(1, QStringLiteral("程序退出，%1导入在人员之间停止，其余留待下次登录。").arg(QString::fromUtf8(role.name)));
+    SuperLog::Write(
+        1, QStringLiteral("程序退出，%1导入在人员之间停止，其余留待下次登录。").arg(QString::fromUtf8(role.name)));
   return end(true);
 }

@@ -3,7 +3,8 @@
 // fetching the same photographs from that server in the same run. Meanwhile a probe writes through the shared
 // local connection every 50 ms, as the handover does, and reports its longest wait.
 //
-// Run by hand: build/tests/import_bench (counters: import_s, curl_s, ratio, probe_max_ms).
+// Run by hand: build/tests/import_bench (counters: import_s, curl_s, ratio, probe_max_ms; download_s is the
+// import's own download function alone over the same photographs).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -11,8 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -24,6 +25,7 @@
 #include <thread>
 
 #include "cloud/LogicProcess.h"
+#include "core/HttpDownload.h"
 #include "core/MySQLConn.h"
 #include "core/TovraneApp.h"
 #include "platform/ado/adoconn.h"
@@ -111,9 +113,12 @@ struct PhotoServer {
   QProcess process;
   QString host;
   bool Start(const QString& root) {
+    // Its request log would fill a pipe nobody reads and stall the server.
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     for (int port = 18000 + int(QCoreApplication::applicationPid() % 1000); port < 19000; port += 7) {
-      process.start("python3", {"-m", "http.server", "--bind", "127.0.0.1", "--directory", root,
-                                QString::number(port)});
+      process.start("python3",
+                    {"-m", "http.server", "--bind", "127.0.0.1", "--directory", root, QString::number(port)});
       if (!process.waitForStarted(5000)) return false;
       for (int i = 0; i < 50; ++i) {
         if (Listening(port)) {
@@ -172,6 +177,11 @@ void BM_ImportChildren2000(benchmark::State& state) {
     testsupport::LoadPlatformSql();
     testsupport::RunPlatformSql(PlatformSql());
     const double curl = CurlLoop(web.host);
+    // The import's own download alone, into one file as photographs of one second share their name.
+    const auto downloads = Clock::now();
+    for (int i = 0; i < kChildren; ++i)
+      HttpDownloadToFile(QString("http://%1/easy/photos/p%2.jpg").arg(web.host).arg(i), folder + "pic/same.jpg");
+    state.counters["download_s"] = Seconds(Clock::now() - downloads);
 
     // The probe: a handover-like write through the shared connection every 50 ms.
     std::atomic<bool> done{false};

@@ -117,12 +117,15 @@ class ImportRun : public testsupport::ScratchFolder {
   ASSERT_TRUE(testsupport::LoadPlatformSql());                                  \
   ASSERT_TRUE(testsupport::RunPlatformSql(QString::fromUtf8(extraSql)))
 
-const QString kStudents = "select UserID, StuNo, StuName, StuSex, StuYear, Gradecode, Classcode, StuStates "
-                          "from Tab_StudentInfo order by UserID";
-const QString kParents = "select UserID, FamilyNo, StuNo, fName, fSex, fChengHu, fTel, States, ElecLabelNo "
-                         "from Tab_FamilyInfo order by UserID";
-const QString kStaff = "select UserID, wkNo, wkName, wkSex, wkYear, wkTel, GradeCode, ClassCode, State "
-                       "from Tab_TeacherInfo order by UserID";
+const QString kStudents =
+    "select UserID, StuNo, StuName, StuSex, StuYear, Gradecode, Classcode, StuStates "
+    "from Tab_StudentInfo order by UserID";
+const QString kParents =
+    "select UserID, FamilyNo, StuNo, fName, fSex, fChengHu, fTel, States, ElecLabelNo "
+    "from Tab_FamilyInfo order by UserID";
+const QString kStaff =
+    "select UserID, wkNo, wkName, wkSex, wkYear, wkTel, GradeCode, ClassCode, State "
+    "from Tab_TeacherInfo order by UserID";
 
 // The fixture and: a child without a photograph (104); a second family member (204) who keeps a child photograph
 // of 101 and is also the parent of 102; parent 202 pending as staff too; sex "" and NULL.
@@ -153,17 +156,17 @@ TEST(PlatformImport, FirstImportBringsEveryPendingPersonWithThePhotographOnce) {
   EXPECT_TRUE(photo102 == Photo("baby102.jpg") || photo102 == Photo("baby101.jpg"));
   const QStringList parents = run.local(kParents);
   ASSERT_EQ(parents.size(), 4);
-  EXPECT_EQ(parents.mid(0, 3), (QStringList{"201|201|101|李建国|男|爸爸|13700000001|1|",
-                                            "202|202|102|张丽|女|妈妈|13700000002|1|",
-                                            "203|203|103|王喆|女|爸爸|13700000003|1|"}));
+  EXPECT_EQ(parents.mid(0, 3),
+            (QStringList{"201|201|101|李建国|男|爸爸|13700000001|1|", "202|202|102|张丽|女|妈妈|13700000002|1|",
+                         "203|203|103|王喆|女|爸爸|13700000003|1|"}));
   // A parent of two children is bound to the child of the last detail row, one of the two.
   EXPECT_TRUE(parents[3] == "204|204|101|李奶奶|女|奶奶|13700000004|1|" ||
               parents[3] == "204|204|102|李奶奶|女|奶奶|13700000004|1|")
       << parents[3].toStdString();
   EXPECT_EQ(run.localPhoto("Tab_FamilyInfo", "fImage", "204"), Photo("family202.jpg"));
-  EXPECT_EQ(run.local(kStaff), (QStringList{"202|202|张丽|女|1990|13700000002|01|0101|1",
-                                            "301|301|刘芳|女|1992|13600000001|01|0101|1",
-                                            "302|302|赵强|女|1989|13600000002|01|0101|1"}));
+  EXPECT_EQ(run.local(kStaff),
+            (QStringList{"202|202|张丽|女|1990|13700000002|01|0101|1", "301|301|刘芳|女|1992|13600000001|01|0101|1",
+                         "302|302|赵强|女|1989|13600000002|01|0101|1"}));
   EXPECT_EQ(run.localPhoto("Tab_TeacherInfo", "wkImage", "301"), Photo("teacher301.jpg"));
   EXPECT_EQ(run.pending(), QStringList{"104:600"});  // the child without a photograph waits
   EXPECT_EQ(QDir(run.file("pic")).entryList(QDir::Files).size() > 0, true);
@@ -174,12 +177,15 @@ TEST(PlatformImport, AgainItUpdatesWhatThePlatformOwnsAndKeepsWhatTheStationOwns
   REQUIRE_PLATFORM(run, "");
   run.importAll();
   // The operator moved a child, graduated it, changed a staff member's job number and class, and a parent.
-  ASSERT_TRUE(run.runLocal("update Tab_StudentInfo set Classcode = '0202', Gradecode = '02', StuStates = '0' "
-                           "where UserID = '101'"));
-  ASSERT_TRUE(run.runLocal("update Tab_TeacherInfo set wkNo = 'T9', GradeCode = '03', ClassCode = '0301', "
-                           "State = '0' where UserID = '301'"));
-  ASSERT_TRUE(run.runLocal("update Tab_FamilyInfo set fName = 'x', fTel = '', States = '0', StuNo = '' "
-                           "where UserID = '201'"));
+  ASSERT_TRUE(
+      run.runLocal("update Tab_StudentInfo set Classcode = '0202', Gradecode = '02', StuStates = '0' "
+                   "where UserID = '101'"));
+  ASSERT_TRUE(
+      run.runLocal("update Tab_TeacherInfo set wkNo = 'T9', GradeCode = '03', ClassCode = '0301', "
+                   "State = '0' where UserID = '301'"));
+  ASSERT_TRUE(
+      run.runLocal("update Tab_FamilyInfo set fName = 'x', fTel = '', States = '0', StuNo = '' "
+                   "where UserID = '201'"));
   ASSERT_TRUE(testsupport::RunPlatformSql(
       "UPDATE wp_user SET fullname = '李明明' WHERE id = 101;"
       "UPDATE wp_imgurl SET imgurl = 'photos/baby103.jpg' WHERE user_id = 201 AND baby_id = 1;"
@@ -229,11 +235,32 @@ TEST_P(NurseryImport, InsertsTheKindergartenOnceAndMarksIt) {
 const NurseryCase kNurseryCases[] = {
     {"EmptyPhone", "", "", "", true, false, {}, true, {}},
     // Unreachable, but no box: with a local row no remote step runs.
-    {"LocalRowExists", "13900000001", "", "insert into wp_nursery values ('7', '13900000001', '本地')", false, true,
-     {"7|13900000001|本地"}, true, {}},
-    {"TwoPlatformRows", "13900000001", "INSERT INTO wp_nursery VALUES (2, '13900000001', '彩虹二园')", "", true,
-     true, {"1|13900000001|彩虹幼儿园", "2|13900000001|彩虹二园"}, false, {}},
-    {"FirstEntryMarked", "13900000001", "UPDATE wp_activedata SET del = 1 WHERE usrid = 1", "", true, true, {}, false,
+    {"LocalRowExists",
+     "13900000001",
+     "",
+     "insert into wp_nursery values ('7', '13900000001', '本地')",
+     false,
+     true,
+     {"7|13900000001|本地"},
+     true,
+     {}},
+    {"TwoPlatformRows",
+     "13900000001",
+     "INSERT INTO wp_nursery VALUES (2, '13900000001', '彩虹二园')",
+     "",
+     true,
+     true,
+     {"1|13900000001|彩虹幼儿园", "2|13900000001|彩虹二园"},
+     false,
+     {}},
+    {"FirstEntryMarked",
+     "13900000001",
+     "UPDATE wp_activedata SET del = 1 WHERE usrid = 1",
+     "",
+     true,
+     true,
+     {},
+     false,
      {}},
     {"NoEntry", "13900000001", "DELETE FROM wp_activedata WHERE usrid = 1", "", true, true, {}, false, {}},
     {"Unreachable", "13900000001", "", "", false, true, {}, true, {kNetworkBox}},
@@ -287,7 +314,8 @@ TEST(PlatformImport, AMarkingRefusedByTheServerLeavesThatPersonPendingAndTheNext
   run.importAll();
   EXPECT_EQ(run.pending(), QStringList{"102:600"});
   EXPECT_EQ(run.local(kStudents).size(), 3);
-  ASSERT_TRUE(testsupport::RunPlatformSql("DROP TRIGGER refuse; UPDATE wp_user SET fullname = '张红红' WHERE id = 102"));
+  ASSERT_TRUE(
+      testsupport::RunPlatformSql("DROP TRIGGER refuse; UPDATE wp_user SET fullname = '张红红' WHERE id = 102"));
   run.importAll();
   EXPECT_EQ(run.local(kStudents).value(1), "102|102|张红红|女|2021|01|0101|1");
   EXPECT_EQ(run.local(kStudents).size(), 3);
@@ -307,8 +335,8 @@ TEST(PlatformImport, TheStationsAccountCanOnlyReadAndMark) {
   conn.Query("update wp_activedata set roleid = '1' where usrid = 102");
   conn.Query("delete from wp_activedata where usrid = 103");
   conn.Query("update wp_user set fullname = 'x' where id = 101");
-  EXPECT_EQ(run.pending(), (QStringList{"1:100", "102:600", "103:600", "201:300", "202:300", "203:300", "301:200",
-                                        "302:200"}));
+  EXPECT_EQ(run.pending(),
+            (QStringList{"1:100", "102:600", "103:600", "201:300", "202:300", "203:300", "301:200", "302:200"}));
   QString name;
   testsupport::RunPlatformSql("SELECT fullname FROM wp_user WHERE id = 101", &name);
   EXPECT_EQ(name.trimmed(), "李小明");
@@ -378,7 +406,8 @@ TEST(PlatformImport, AStopBetweenPersonsLeavesWholePersonsAndTheRestPending) {
   });
   EXPECT_TRUE(import.ImportChildren(kPhone));
   watcher.join();
-  EXPECT_EQ(run.local(kStudents), (QStringList{"101|101|李小明|男|2020|01|0101|1", "102|102|张小红|女|2021|01|0101|1"}));
+  EXPECT_EQ(run.local(kStudents),
+            (QStringList{"101|101|李小明|男|2020|01|0101|1", "102|102|张小红|女|2021|01|0101|1"}));
   EXPECT_EQ(run.localPhoto("Tab_StudentInfo", "StuImage", "102"), Photo("baby102.jpg"));
   EXPECT_EQ(run.pending().mid(0, 1), QStringList{"103:600"});
 }

@@ -100,8 +100,8 @@ TEST(HttpDownloadRefused, NoServerOrNoFolderOrNoWebAddressLeavesTheFile) {
     port = gone.port();
   }  // closed: the port now refuses
   HttpDownloadFailure failure{};
-  EXPECT_FALSE(HttpDownloadToFile(QString("http://127.0.0.1:%1/a.jpg").arg(port), dir.file("pic.jpg"), kTestLimits,
-                                  &failure));
+  EXPECT_FALSE(
+      HttpDownloadToFile(QString("http://127.0.0.1:%1/a.jpg").arg(port), dir.file("pic.jpg"), kTestLimits, &failure));
   EXPECT_EQ(failure, HttpDownloadFailure::Transfer);
   EXPECT_FALSE(HttpDownloadToFile("file://" + dir.file("pic.jpg"), dir.file("copy.jpg"), kTestLimits, &failure));
   EXPECT_EQ(failure, HttpDownloadFailure::Transfer);
