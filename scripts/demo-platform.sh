@@ -80,8 +80,9 @@ web_host=127.0.0.1
 ini=$program_dir/Station.ini
 set_ini "$ini" Platform Host "$DB_HOST"
 set_ini "$ini" Platform Port "$DB_PORT"
-set_ini "$ini" Platform User "$DB_USER"
-set_ini "$ini" Platform Password "$DB_PASSWORD"
+# The station's own account: it may read the platform and mark what it imported, nothing more.
+set_ini "$ini" Platform User "$DB_STATION_USER"
+set_ini "$ini" Platform Password "$DB_STATION_PASSWORD"
 set_ini "$ini" Platform Database "$DB_NAME"
 set_ini "$ini" Platform WebHost "$web_host"
 
