@@ -83,8 +83,14 @@ class UpdaterRun : public ::testing::Test {
     qApp->removeEventFilter(&spy);
     InstallBoxAnswerer({});
     SetUpdateNetLimitsForTests({});
+    KillMains();
+  }
+
+  // Ends every main program of this test and forgets its starts.
+  void KillMains() {
     for (pid_t pid : ProcessesByExecutableName(dummy)) kill(pid, SIGKILL);
     for (int i = 0; i < 100 && !ProcessesByExecutableName(dummy).empty(); ++i) std::this_thread::sleep_for(10ms);
+    QFile::remove(program.file("starts.log"));
   }
 
   void WriteIni(const config::TextKey& key, const std::string& value) {
@@ -188,6 +194,7 @@ TEST_F(UpdaterRun, InstallsSignedFilesAndOffersTheStart) {
     boxes.clear();
     spy.shown = false;
     Answer(ThreeFiles());
+    KillMains();
     StartMain();
     const int starts = Count("start");
     RunUpdater({IDOK, choice});
@@ -196,7 +203,7 @@ TEST_F(UpdaterRun, InstallsSignedFilesAndOffersTheStart) {
     EXPECT_EQ(barAtBox, "99%");
     EXPECT_EQ(Ver(), release.version);
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(program.read(name), QByteArray("new ") + name);
-    EXPECT_EQ(Count("end"), choice == IDOK ? 1 : 2);
+    EXPECT_EQ(Count("end"), 1);
     if (choice == IDOK) AwaitStarts(starts + 1);
     EXPECT_EQ(Count("start"), starts + (choice == IDOK ? 1 : 0));
     EXPECT_EQ(ProcessesByExecutableName(dummy).size(), choice == IDOK ? 1u : 0u);
@@ -206,48 +213,55 @@ TEST_F(UpdaterRun, InstallsSignedFilesAndOffersTheStart) {
 TEST_F(UpdaterRun, IncompleteUpdateIsReportedAndTheMainProgramRunsAgain) {
   struct Case {
     const char* what;
-    std::function<void(UpdaterRun&)> spoil;  // spoils b.txt
+    std::function<void(UpdaterRun&, const std::string& b)> spoil;  // spoils file b of a, b, c
   };
   const EvpKey stranger = updatetest::MakeKey();
-  const Case cases[] = {
-      {"bad signature", [](UpdaterRun& t) { t.release.files.write("b.txt.sig", QByteArray(64, 'x')); }},
-      {"another key", [&](UpdaterRun& t) { t.release.Add("b.txt", "new b.txt", stranger.get()); }},
-      {"another name", [](UpdaterRun& t) { t.release.Add("b.txt", "new b.txt", nullptr, "a.txt"); }},
-      {"another version", [](UpdaterRun& t) { t.release.Add("b.txt", "new b.txt", nullptr, {}, "2.0.0.0"); }},
-      {"no .sig", [](UpdaterRun& t) { QFile::remove(t.release.files.file("b.txt.sig")); }},
-      {"404", [](UpdaterRun& t) { t.release.server.SetFault("/files/b.txt", TinyHttpServer::Fault::NotFound); }},
-      {"cut short", [](UpdaterRun& t) { t.release.server.SetFault("/files/b.txt", TinyHttpServer::Fault::Short); }},
-      {"unwritable folder", [](UpdaterRun& t) {
-         QDir(t.program.path()).rmdir("sub");
-         t.release.Add("sub/b.txt", "new b.txt");
-         t.Answer("u#" + QByteArray::fromStdString(t.release.version) + "#3#" +
-                  QByteArray::fromStdString(t.release.base()) + "#a.txt#sub\\b.txt#c.txt");
-       }},
-      {"refused name", [](UpdaterRun& t) {
-         t.Answer("u#" + QByteArray::fromStdString(t.release.version) + "#3#" +
-                  QByteArray::fromStdString(t.release.base()) + "#a.txt#../b.txt#c.txt");
-       }},
+  const auto fault = [](TinyHttpServer::Fault f) {
+    return [f](UpdaterRun& t, const std::string& b) { t.release.server.SetFault("/files/" + QByteArray::fromStdString(b), f); };
   };
+  const auto listing = [](UpdaterRun& t, const std::string& b) {
+    t.Answer("u#" + QByteArray::fromStdString(t.release.version) + "#3#" + QByteArray::fromStdString(t.release.base()) +
+             "#a.txt#" + QByteArray::fromStdString(b) + "#c.txt");
+  };
+  const Case cases[] = {
+      {"bad signature", [](UpdaterRun& t, const std::string& b) {
+         t.release.files.write(QString::fromStdString(b) + ".sig", QByteArray(64, 'x'));
+       }},
+      {"another key", [&](UpdaterRun& t, const std::string& b) { t.release.Add(b, "new", stranger.get()); }},
+      {"another name", [](UpdaterRun& t, const std::string& b) { t.release.Add(b, "new", nullptr, "a.txt"); }},
+      {"another version", [](UpdaterRun& t, const std::string& b) { t.release.Add(b, "new", nullptr, {}, "2.0.0.0"); }},
+      {"no .sig", [](UpdaterRun& t, const std::string& b) { QFile::remove(t.release.files.file(QString::fromStdString(b) + ".sig")); }},
+      {"404", fault(TinyHttpServer::Fault::NotFound)},
+      {"cut short", fault(TinyHttpServer::Fault::Short)},
+      {"unwritable folder", [&](UpdaterRun& t, const std::string& b) {
+         t.release.Add("none/" + b, "new");
+         listing(t, "none\\" + b);  // its folder is not in the program folder
+       }},
+      {"refused name", [&](UpdaterRun& t, const std::string& b) { listing(t, "../" + b); }},
+  };
+  int serial = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const char* name : {"a.txt", "b.txt", "c.txt"}) program.write(name, "old");
-    boxes.clear();
-    Answer(ThreeFiles());
-    c.spoil(*this);
+    const std::string b = "b" + std::to_string(++serial) + ".txt";
+    for (const std::string& name : {std::string("a.txt"), b, std::string("c.txt")}) {
+      program.write(QString::fromStdString(name), "old");
+      release.Add(name, "new");
+    }
+    listing(*this, b);
+    c.spoil(*this, b);
+    KillMains();
     StartMain();
-    const int starts = Count("start");
+    boxes.clear();
     RunUpdater();
     EXPECT_TRUE(spy.shown);
     EXPECT_EQ(Boxes(), QStringList({kQuestion, kFailure}));
     EXPECT_EQ(Ver(), "2.0.0.0");
-    EXPECT_EQ(program.read("a.txt"), "new a.txt");
-    EXPECT_EQ(program.read("b.txt"), "old");
-    EXPECT_EQ(program.read("c.txt"), "new c.txt");
-    AwaitStarts(starts + 1);
-    EXPECT_EQ(Count("start"), starts + 1);
+    EXPECT_EQ(program.read("a.txt"), "new");
+    EXPECT_EQ(program.read(QString::fromStdString(b)), "old");
+    EXPECT_EQ(program.read("c.txt"), "new");
+    AwaitStarts(Count("end") + 1);
+    EXPECT_EQ(Count("start"), Count("end") + 1);  // started again once stopped
     EXPECT_EQ(ProcessesByExecutableName(dummy).size(), 1u);
-    release.server.SetFault("/files/b.txt", TinyHttpServer::Fault::HtmlPage);  // cleared for the next case below
-    release.server.SetAnswer("/files/b.txt", testsupport::HttpResponse(200, "new b.txt"));
   }
 }
 
@@ -258,8 +272,9 @@ TEST_F(UpdaterRun, StopsOnlyTheFirstMainProgramAndRunsWithoutOne) {
   EXPECT_EQ(Ver(), release.version);
   AwaitStarts(1);
   EXPECT_EQ(Count("start"), 1);  // the start offered at the end
+  EXPECT_EQ(Count("end"), 0);
 
-  for (pid_t pid : ProcessesByExecutableName(dummy)) kill(pid, SIGKILL);
+  KillMains();
   StartMain();
   StartMain();
   const std::vector<pid_t> two = ProcessesByExecutableName(dummy);
@@ -292,7 +307,7 @@ TEST_F(UpdaterRun, EscWhileAFileTricklesInEndsAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);  // the whole answer would take 10 s
   EXPECT_EQ(Boxes(), QStringList({kQuestion}));
   EXPECT_EQ(Ver(), "2.0.0.0");
-  EXPECT_EQ(ProgramFiles(), QStringList({dummy.c_str(), "Quorbel.ini", "Station.ini"}));
+  EXPECT_EQ(ProgramFiles(), QStringList({"Quorbel.ini", "Station.ini", dummy.c_str()}));
 }
 
 TEST(KillProcessByName, AsksFirstAndKillsWhatIgnoresIt) {
