@@ -15,9 +15,8 @@ bool HttpDownloadToFile(const QString& url, const QString& filePath, const HttpD
   request.connect = limits.connect;
   request.stall = limits.stall;
   request.total = limits.total;
-  const platform::HttpResult result = platform::HttpTransfer(request, [&file](const char* data, size_t size) {
-    return file.write(data, qint64(size)) == qint64(size);
-  });
+  const platform::HttpResult result = platform::HttpTransfer(
+      request, [&file](const char* data, size_t size) { return file.write(data, qint64(size)) == qint64(size); });
   if (!result.ok()) {
     file.cancelWriting();
     return false;

@@ -11,10 +11,10 @@
 namespace platform {
 
 struct HttpRequest {
-  QByteArray url;                // http or https only: any other scheme is refused
-  QList<QByteArray> headers;     // "Name: value" lines, replacing the library's own of that name
-  QByteArray agent;              // empty: no User-Agent header
-  int maxRedirects = 0;          // 0: a redirect answer is the answer; else followed to http(s) only
+  QByteArray url;                            // http or https only: any other scheme is refused
+  QList<QByteArray> headers;                 // "Name: value" lines, replacing the library's own of that name
+  QByteArray agent;                          // empty: no User-Agent header
+  int maxRedirects = 0;                      // 0: a redirect answer is the answer; else followed to http(s) only
   std::chrono::milliseconds connect{10000};  // to reach the server
   std::chrono::milliseconds stall{10000};    // with no data arriving
   std::chrono::milliseconds total{120000};   // the whole transfer; 0: no bound

@@ -41,8 +41,7 @@ bool CFennorkDlg::OnInitDialog() {
   m_wndProgress.SetPos(0);
   const QString server =
       GetPrivateProfileString(station_settings::kUpdateServer.section, station_settings::kUpdateServer.key,
-                              station_settings::kUpdateServer.defaultValue,
-                              AppFolder() + station_settings::kFileName);
+                              station_settings::kUpdateServer.defaultValue, AppFolder() + station_settings::kFileName);
   if (!server.isEmpty()) m_strUpdateUrl = "http://" + server.toStdString() + kQueryPath;
   m_pWorker = std::thread([this] {
     UpdateThreadProc(this);

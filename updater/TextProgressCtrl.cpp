@@ -54,9 +54,7 @@ void CTextProgressCtrl::SetRange(int lower, int upper) {
   m_nUpper = upper;
 }
 
-double CTextProgressCtrl::Fraction() const {
-  return double(m_nPosition - m_nLower) / double(m_nUpper - m_nLower);
-}
+double CTextProgressCtrl::Fraction() const { return double(m_nPosition - m_nLower) / double(m_nUpper - m_nLower); }
 
 int CTextProgressCtrl::FilledWidth() const {
   // Equal ends give no fraction: nothing is filled then (the paint draws nothing at all).
@@ -84,9 +82,12 @@ QString CTextProgressCtrl::DisplayText() const {
 platform::LRESULT CTextProgressCtrl::SendMessage(platform::UINT message, platform::WPARAM wParam,
                                                  platform::LPARAM lParam) {
   switch (message) {
-    case platform::WM_SETTEXT: return OnSetText(reinterpret_cast<const char*>(lParam));
-    case platform::WM_GETTEXT: return OnGetText(wParam, reinterpret_cast<char*>(lParam));
-    default: return 0;
+    case platform::WM_SETTEXT:
+      return OnSetText(reinterpret_cast<const char*>(lParam));
+    case platform::WM_GETTEXT:
+      return OnGetText(wParam, reinterpret_cast<char*>(lParam));
+    default:
+      return 0;
   }
 }
 

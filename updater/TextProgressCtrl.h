@@ -65,7 +65,7 @@ class CTextProgressCtrl : public QObject {
   std::atomic<int> m_nPosition{0};
   int m_nUpper = 100;
   int m_nLower = 0;
-  std::string m_strOwnText;  // code page 936; empty: the percentage is shown
+  std::string m_strOwnText;             // code page 936; empty: the percentage is shown
   std::atomic<int> m_nFilledWidth{-1};  // when the position was last set; -1: none computed yet
   QColor m_crBar;
   QColor m_crBack;

@@ -28,7 +28,8 @@ long long ReadCount(std::string_view field, bool* fits) {
 }
 
 bool ProfileCanHold(std::string_view value) {
-  return value.size() < size_t(platform::kProfileBufferSize) && value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+  return value.size() < size_t(platform::kProfileBufferSize) &&
+         value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
 }  // namespace

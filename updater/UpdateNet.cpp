@@ -48,10 +48,12 @@ platform::HttpRequest RequestOf(const std::string& url, const std::function<bool
 bool FetchSmall(platform::HttpRequest request, qint64 limit, QByteArray* body) {
   request.maxBytes = limit;
   request.total = 60s;
-  return platform::HttpTransfer(request, [body](const char* data, size_t size) {
-           body->append(data, qsizetype(size));
-           return true;
-         }).ok();
+  return platform::HttpTransfer(request,
+                                [body](const char* data, size_t size) {
+                                  body->append(data, qsizetype(size));
+                                  return true;
+                                })
+      .ok();
 }
 
 struct MdCtxFree {

@@ -60,9 +60,8 @@ class UpdateRun {
     const std::string installed = ReadAnsi(config::kVer, ini);
     processName_ = ReadAnsi(config::kProcessName, ini);
     const auto& keyText = station_settings::kUpdatePublicKey;
-    const EvpKey key = PublicKeyFromBase64(
-        GetPrivateProfileStringA(keyText.section, keyText.key, keyText.defaultValue,
-                                 (folder + station_settings::kFileName).toStdString()));
+    const EvpKey key = PublicKeyFromBase64(GetPrivateProfileStringA(
+        keyText.section, keyText.key, keyText.defaultValue, (folder + station_settings::kFileName).toStdString()));
     // Without a server nothing is asked; without a usable key no file could pass, so nothing is offered.
     if (dlg_->m_strUpdateUrl.empty() || !key) return;
     const std::string text = HttpGetText(dlg_->m_strUpdateUrl, [this] { return Cancelled(); });

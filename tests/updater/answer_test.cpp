@@ -33,7 +33,7 @@ TEST(UpdateAnswer, IsParsedFieldByField) {
       {"x" + base + "#a", false, "2.1", 33, {}},
       {"x" + base + "a#b\r\n", false, "2.1", 33, {"a", "b\r\n"}},
       {"x# 2.1 #3#http://h/#a", false, " 2.1 ", 33, {"a"}},  // fields are not trimmed
-      {"x#2.1\r\n#3#http://h/#a", true, "", 0, {}},        // no profile value could hold the version
+      {"x#2.1\r\n#3#http://h/#a", true, "", 0, {}},          // no profile value could hold the version
       {"x#" + std::string(260, 'v') + "#3#http://h/#a", true, "", 0, {}},
   };
   for (const AnswerCase& c : cases) {
@@ -42,17 +42,16 @@ TEST(UpdateAnswer, IsParsedFieldByField) {
     if (!answer) continue;
     EXPECT_EQ(answer->version, c.version) << c.text;
     EXPECT_EQ(answer->step, c.step) << c.text;
-    EXPECT_EQ(answer->base, "http://h/" + std::string(c.text.find("/u/") != std::string::npos ? "u/" : ""))
-        << c.text;
+    EXPECT_EQ(answer->base, "http://h/" + std::string(c.text.find("/u/") != std::string::npos ? "u/" : "")) << c.text;
     EXPECT_EQ(answer->names, c.names) << c.text;
   }
 }
 
 TEST(UpdateAnswer, RefusesNamesOutsideTheProgramFolder) {
   const std::pair<std::string, bool> cases[] = {
-      {"/x", true},      {"\\x", true},      {"C:x", true},  {"c:\\x", true},    {"../x", true},
-      {"a/../x", true},  {"a\\..\\x", true}, {"..", true},   {"a/..", true},     {"sub\\x", false},
-      {"sub/x", false},  {"x", false},       {"..x", false}, {"a..b/c", false},  {"./x", false},
+      {"/x", true},     {"\\x", true},      {"C:x", true},  {"c:\\x", true},   {"../x", true},
+      {"a/../x", true}, {"a\\..\\x", true}, {"..", true},   {"a/..", true},    {"sub\\x", false},
+      {"sub/x", false}, {"x", false},       {"..x", false}, {"a..b/c", false}, {"./x", false},
   };
   for (const auto& [name, refused] : cases) EXPECT_EQ(IsRefusedName(name), refused) << name;
   EXPECT_EQ(LocalName("sub\\x"), "sub/x");

@@ -102,8 +102,8 @@ TEST(UpdateNet, InstallsOnlyWholeSignedFiles) {
       {"sub/in.txt", 0, "in a folder", 0644},
       {"nofolder/x.txt", -1, "", 0},  // its folder cannot take the file
   };
-  QFile::setPermissions(target.file("stranger.txt"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                         QFile::ReadOther);
+  QFile::setPermissions(target.file("stranger.txt"),
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
   for (const Case& c : cases) {
     const QString path = target.file(QString::fromStdString(c.name));
     EXPECT_EQ(DownloadFile(r.url(c.name), path, {r.key.get(), r.version, c.name}), c.result) << c.name;

@@ -46,8 +46,8 @@ struct BoundBar {
 
 TEST(TextProgress, ShowsThePercentageCutTowardZero) {
   BoundBar b;
-  const std::pair<int, const char*> cases[] = {{29, "28%"}, {57, "56%"},  {58, "57%"}, {33, "33%"},
-                                               {99, "99%"}, {100, "100%"}, {0, "0%"},  {120, "120%"}};
+  const std::pair<int, const char*> cases[] = {{29, "28%"}, {57, "56%"},   {58, "57%"}, {33, "33%"},
+                                               {99, "99%"}, {100, "100%"}, {0, "0%"},   {120, "120%"}};
   for (const auto& [position, text] : cases) {
     b.bar.SetPos(position);
     EXPECT_EQ(b.bar.DisplayText(), QString::fromLatin1(text)) << position;
@@ -99,7 +99,7 @@ TEST(TextProgress, DrawsTheFilledPartAndTheRest) {
   EXPECT_EQ(b.PixelAt(98), back);
   b.bar.SetPos(100);
   EXPECT_EQ(b.PixelAt(98), bar);  // full
-  b.bar.SetRange(50, 50);          // equal ends draw nothing
+  b.bar.SetRange(50, 50);         // equal ends draw nothing
   EXPECT_EQ(b.PixelAt(1), QColor(255, 0, 0));
   EXPECT_EQ(b.bar.SetPos(60), 100);
 }

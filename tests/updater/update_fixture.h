@@ -27,14 +27,14 @@ struct Release {
 
   // The file and its signature, made with `signer` (the release's key by default) over `signedName`
   // and `signedVersion` (the file's own by default).
-  void Add(const std::string& name, const QByteArray& bytes, EVP_PKEY* signer = nullptr,
-           std::string signedName = {}, std::string signedVersion = {}) const {
+  void Add(const std::string& name, const QByteArray& bytes, EVP_PKEY* signer = nullptr, std::string signedName = {},
+           std::string signedVersion = {}) const {
     const QString path = QString::fromStdString(name);
     QDir().mkpath(QFileInfo(files.file(path)).path());
     files.write(path, bytes);
-    files.write(path + ".sig", SignUpdateFile(signer ? signer : key.get(),
-                                              signedVersion.empty() ? version : signedVersion,
-                                              signedName.empty() ? name : signedName, Sha256Of(bytes)));
+    files.write(path + ".sig",
+                SignUpdateFile(signer ? signer : key.get(), signedVersion.empty() ? version : signedVersion,
+                               signedName.empty() ? name : signedName, Sha256Of(bytes)));
   }
   QByteArray PublicKeyLine() const { return QByteArray::fromStdString(PublicKeyBase64(key.get())); }
 };

@@ -49,7 +49,7 @@ struct DialogSpy : QObject {
 };
 
 class UpdaterRun : public ::testing::Test {
- public:  // the cases' set-up functions reach it through a reference
+ public:                               // the cases' set-up functions reach it through a reference
   updatetest::Release release;         // first, so that the program folder below is the updater's
   testsupport::ScratchFolder program;  // the program folder
   std::string dummy;                   // the main program's file name, unique to this test
@@ -97,8 +97,7 @@ class UpdaterRun : public ::testing::Test {
     WritePrivateProfileStringA(key.section, key.key, value, program.file(config::kMainIniName).toStdString());
   }
   void WriteStation(const config::TextKey& key, const std::string& value) {
-    WritePrivateProfileStringA(key.section, key.key, value,
-                               program.file(station_settings::kFileName).toStdString());
+    WritePrivateProfileStringA(key.section, key.key, value, program.file(station_settings::kFileName).toStdString());
   }
   std::string Ver() {
     return GetPrivateProfileStringA("SETION20", "Ver", "", program.file(config::kMainIniName).toStdString());
@@ -106,8 +105,8 @@ class UpdaterRun : public ::testing::Test {
   void Answer(const QByteArray& text) { release.server.SetAnswer(kQuery, testsupport::HttpResponse(200, text)); }
   QByteArray ThreeFiles() {
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) release.Add(name, QByteArray("new ") + name);
-    return "upd#" + QByteArray::fromStdString(release.version) + "#3#" +
-           QByteArray::fromStdString(release.base()) + "#a.txt#b.txt#c.txt#";
+    return "upd#" + QByteArray::fromStdString(release.version) + "#3#" + QByteArray::fromStdString(release.base()) +
+           "#a.txt#b.txt#c.txt#";
   }
 
   int Count(const char* what) {
@@ -157,14 +156,18 @@ TEST_F(UpdaterRun, EndsWithNothingChangedWhenNoUpdateIsOffered) {
       {"500 page", answer(testsupport::HttpResponse(500, "<p style=\"color:#f00\">x#9.9#1#http://h/#a</p>")), {}},
       {"same version", answer(testsupport::HttpResponse(200, "x#2.0.0.0#1#http://h/#a")), {}},
       {"Cancel", answer(testsupport::HttpResponse(200, "x#2.1#1#http://h/#a")), {kQuestion}},
-      {"no key", [](UpdaterRun& t) {
+      {"no key",
+       [](UpdaterRun& t) {
          t.Answer("x#2.1#1#http://h/#a");
          t.WriteStation(station_settings::kUpdatePublicKey, "");
-       }, {}},
-      {"malformed key", [](UpdaterRun& t) {
+       },
+       {}},
+      {"malformed key",
+       [](UpdaterRun& t) {
          t.Answer("x#2.1#1#http://h/#a");
          t.WriteStation(station_settings::kUpdatePublicKey, "MCowBQYDK2VwAyEA");
-       }, {}},
+       },
+       {}},
   };
   StartMain();
   for (const Case& c : cases) {
@@ -217,23 +220,30 @@ TEST_F(UpdaterRun, IncompleteUpdateIsReportedAndTheMainProgramRunsAgain) {
   };
   const EvpKey stranger = updatetest::MakeKey();
   const auto fault = [](TinyHttpServer::Fault f) {
-    return [f](UpdaterRun& t, const std::string& b) { t.release.server.SetFault("/files/" + QByteArray::fromStdString(b), f); };
+    return [f](UpdaterRun& t, const std::string& b) {
+      t.release.server.SetFault("/files/" + QByteArray::fromStdString(b), f);
+    };
   };
   const auto listing = [](UpdaterRun& t, const std::string& b) {
     t.Answer("u#" + QByteArray::fromStdString(t.release.version) + "#3#" + QByteArray::fromStdString(t.release.base()) +
              "#a.txt#" + QByteArray::fromStdString(b) + "#c.txt");
   };
   const Case cases[] = {
-      {"bad signature", [](UpdaterRun& t, const std::string& b) {
+      {"bad signature",
+       [](UpdaterRun& t, const std::string& b) {
          t.release.files.write(QString::fromStdString(b) + ".sig", QByteArray(64, 'x'));
        }},
       {"another key", [&](UpdaterRun& t, const std::string& b) { t.release.Add(b, "new", stranger.get()); }},
       {"another name", [](UpdaterRun& t, const std::string& b) { t.release.Add(b, "new", nullptr, "a.txt"); }},
       {"another version", [](UpdaterRun& t, const std::string& b) { t.release.Add(b, "new", nullptr, {}, "2.0.0.0"); }},
-      {"no .sig", [](UpdaterRun& t, const std::string& b) { QFile::remove(t.release.files.file(QString::fromStdString(b) + ".sig")); }},
+      {"no .sig",
+       [](UpdaterRun& t, const std::string& b) {
+         QFile::remove(t.release.files.file(QString::fromStdString(b) + ".sig"));
+       }},
       {"404", fault(TinyHttpServer::Fault::NotFound)},
       {"cut short", fault(TinyHttpServer::Fault::Short)},
-      {"unwritable folder", [&](UpdaterRun& t, const std::string& b) {
+      {"unwritable folder",
+       [&](UpdaterRun& t, const std::string& b) {
          t.release.Add("none/" + b, "new");
          listing(t, "none\\" + b);  // its folder is not in the program folder
        }},

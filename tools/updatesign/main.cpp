@@ -23,8 +23,9 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: updatesign keygen PRIVATE.pem\n"
-                       "       updatesign sign PRIVATE.pem FOLDER VERSION BASE\n");
+  std::fprintf(stderr,
+               "usage: updatesign keygen PRIVATE.pem\n"
+               "       updatesign sign PRIVATE.pem FOLDER VERSION BASE\n");
   return 2;
 }
 
@@ -83,7 +84,6 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = QCoreApplication::arguments().mid(1);
   if (args.size() == 2 && args[0] == "keygen") return KeyGen(args[1]);
-  if (args.size() == 5 && args[0] == "sign")
-    return Sign(args[1], args[2], args[3].toUtf8(), args[4].toUtf8());
+  if (args.size() == 5 && args[0] == "sign") return Sign(args[1], args[2], args[3].toUtf8(), args[4].toUtf8());
   return Usage();
 }
