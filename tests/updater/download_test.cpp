@@ -113,6 +113,19 @@ TEST(UpdateNet, InstallsOnlyWholeSignedFiles) {
     }
   }
   EXPECT_EQ(FilesIn(target.path()), QStringList({"kept.txt", "plain.txt", "script", "stranger.txt", "tool"}));
+
+  // A release may move: redirects are followed, to the web protocols only.
+  const auto redirect = [](const std::string& to) {
+    return "HTTP/1.1 302 Found\r\nLocation: " + QByteArray::fromStdString(to) +
+           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  };
+  r.server.SetAnswer("/files/moved.txt", redirect(r.url("plain.txt")));
+  r.server.SetAnswer("/files/moved.txt.sig", redirect(r.url("plain.txt.sig")));
+  r.server.SetAnswer("/files/local.txt", redirect("file://" + target.file("kept.txt").toStdString()));
+  r.server.SetAnswer("/files/local.txt.sig", redirect(r.url("plain.txt.sig")));
+  EXPECT_EQ(DownloadFile(r.url("moved.txt"), target.file("moved.txt"), {r.key.get(), r.version, "plain.txt"}), 0);
+  EXPECT_EQ(target.read("moved.txt"), "plain bytes");
+  EXPECT_EQ(DownloadFile(r.url("local.txt"), target.file("local.txt"), {r.key.get(), r.version, "plain.txt"}), -1);
   EXPECT_EQ(FilesIn(target.file("sub")), QStringList({"in.txt"}));
   EXPECT_EQ(DownloadFile(r.url("plain.txt"), target.file("x"), {nullptr, r.version, "plain.txt"}), -1);
 }

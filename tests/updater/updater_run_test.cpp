@@ -146,12 +146,13 @@ TEST_F(UpdaterRun, EndsWithNothingChangedWhenNoUpdateIsOffered) {
     const char* what;
     std::function<void(UpdaterRun&)> arrange;
     QStringList boxes;
+    bool asks = true;  // the server is asked at all
   };
   const auto answer = [](QByteArray raw) { return [raw](UpdaterRun& t) { t.release.server.SetAnswer(kQuery, raw); }; };
   const Case cases[] = {
       {"unreachable", [](UpdaterRun& t) { t.WriteStation(station_settings::kUpdateServer, "127.0.0.1:1"); }, {}},
       {"silent", answer({}), {}},
-      {"empty Server", [](UpdaterRun& t) { t.WriteStation(station_settings::kUpdateServer, ""); }, {}},
+      {"empty Server", [](UpdaterRun& t) { t.WriteStation(station_settings::kUpdateServer, ""); }, {}, false},
       {"Error", answer(testsupport::HttpResponse(200, "Error")), {}},
       {"500 page", answer(testsupport::HttpResponse(500, "<p style=\"color:#f00\">x#9.9#1#http://h/#a</p>")), {}},
       {"same version", answer(testsupport::HttpResponse(200, "x#2.0.0.0#1#http://h/#a")), {}},
@@ -161,13 +162,15 @@ TEST_F(UpdaterRun, EndsWithNothingChangedWhenNoUpdateIsOffered) {
          t.Answer("x#2.1#1#http://h/#a");
          t.WriteStation(station_settings::kUpdatePublicKey, "");
        },
-       {}},
+       {},
+       false},
       {"malformed key",
        [](UpdaterRun& t) {
          t.Answer("x#2.1#1#http://h/#a");
          t.WriteStation(station_settings::kUpdatePublicKey, "MCowBQYDK2VwAyEA");
        },
-       {}},
+       {},
+       false},
   };
   StartMain();
   for (const Case& c : cases) {
@@ -178,6 +181,7 @@ TEST_F(UpdaterRun, EndsWithNothingChangedWhenNoUpdateIsOffered) {
     c.arrange(*this);
     boxes.clear();
     const QStringList before = ProgramFiles();
+    const qsizetype requests = release.server.requests().size();
     const auto started = std::chrono::steady_clock::now();
     RunUpdater({IDCANCEL});
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
@@ -186,6 +190,9 @@ TEST_F(UpdaterRun, EndsWithNothingChangedWhenNoUpdateIsOffered) {
     EXPECT_EQ(Ver(), "2.0.0.0");
     EXPECT_EQ(Count("end"), 0);
     EXPECT_EQ(ProgramFiles(), before);
+    if (!c.asks) {
+      EXPECT_EQ(release.server.requests().size(), requests);
+    }
   }
   EXPECT_EQ(ProcessesByExecutableName(dummy).size(), 1u);
 }
