@@ -1,6 +1,6 @@
 #include "updater/UpdateNet.h"
 
-#include <fcntl.h>
+#include <errno.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <thread>
 
+#include "platform/ui/dialog.h"
+#include "tests/testmain/screenshot.h"
 #include "updater/TextProgressCtrl.h"
 
 namespace {
@@ -127,6 +129,19 @@ TEST(TextProgress, OwnTextReplacesThePercentageUntilAnEmptyOne) {
   b.bar.SendMessage(WM_SETTEXT, 0, LPARAM("x"));
   b.bar.SendMessage(WM_SETTEXT, 0, 0);  // a null text empties it too
   EXPECT_EQ(b.bar.DisplayText(), "40%");
+}
+
+TEST(TextProgress, BoundToTheUpdatersDialogItPaintsItsBar) {
+  CDialog dlg(102);
+  ASSERT_TRUE(dlg.Create());
+  CTextProgressCtrl bar;
+  bar.SubclassWindow(dlg.GetDlgItem(1003));
+  dlg.ShowWindow(SW_SHOW);
+  bar.SetPos(57);
+  const QImage shot = dlg.GetDlgItem(1003)->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(1, 1), QApplication::palette().color(QPalette::Highlight));
+  EXPECT_EQ(shot.pixelColor(shot.width() - 2, 1), QApplication::palette().color(QPalette::Base));
+  testsupport::SaveScreenshot(&dlg, "updater_progress");
 }
 
 }  // namespace
