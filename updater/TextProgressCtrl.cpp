@@ -54,12 +54,12 @@ void CTextProgressCtrl::SetRange(int lower, int upper) {
   m_nUpper = upper;
 }
 
-double CTextProgressCtrl::Fraction() const { return double(m_nPosition - m_nLower) / double(m_nUpper - m_nLower); }
-
-int CTextProgressCtrl::FilledWidth() const {
-  // Equal ends give no fraction: nothing is filled then (the paint draws nothing at all).
-  return m_nUpper == m_nLower ? 0 : int(m_clientWidth * Fraction());
+// Equal ends give no fraction: nothing is filled then (and the paint draws nothing at all).
+double CTextProgressCtrl::Fraction() const {
+  return m_nUpper == m_nLower ? 0.0 : double(m_nPosition - m_nLower) / double(m_nUpper - m_nLower);
 }
+
+int CTextProgressCtrl::FilledWidth() const { return int(m_clientWidth * Fraction()); }
 
 int CTextProgressCtrl::SetPos(int position) {
   QPointer<QWidget> window = m_window;

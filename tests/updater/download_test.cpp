@@ -1,6 +1,8 @@
 // The updater's requests: the version query's headers and failures, and a file installed only when whole and
 // signed, with its mode, never leaving a temporary file.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -128,6 +130,27 @@ TEST(UpdateNet, InstallsOnlyWholeSignedFiles) {
   EXPECT_EQ(DownloadFile(r.url("local.txt"), target.file("local.txt"), {r.key.get(), r.version, "plain.txt"}), -1);
   EXPECT_EQ(FilesIn(target.file("sub")), QStringList({"in.txt"}));
   EXPECT_EQ(DownloadFile(r.url("plain.txt"), target.file("x"), {nullptr, r.version, "plain.txt"}), -1);
+}
+
+// A full disk, as a file size limit makes it: the write fails, the fetch fails, nothing is left behind.
+TEST(UpdateNet, AFailingWriteIsAFailedFetch) {
+  QuickLimits quick;
+  Release r;
+  testsupport::ScratchFolder target;
+  r.Add("big.bin", QByteArray(100000, 'b'));
+  target.write("big.bin", "old");
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const auto previous = signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+  rlimit small = old;
+  small.rlim_cur = 10000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const int result = DownloadFile(r.url("big.bin"), target.file("big.bin"), {r.key.get(), r.version, "big.bin"});
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(target.read("big.bin"), "old");
+  EXPECT_EQ(FilesIn(target.path()), QStringList({"big.bin"}));
 }
 
 TEST(UpdateNet, CancellingStopsTheTransferAndRemovesItsFile) {

@@ -104,6 +104,7 @@ TEST(TextProgress, DrawsTheFilledPartAndTheRest) {
   b.bar.SetRange(50, 50);         // equal ends draw nothing
   EXPECT_EQ(b.PixelAt(1), QColor(255, 0, 0));
   EXPECT_EQ(b.bar.SetPos(60), 100);
+  EXPECT_EQ(b.bar.DisplayText(), "0%");
 }
 
 TEST(TextProgress, OwnTextReplacesThePercentageUntilAnEmptyOne) {
