@@ -70,8 +70,7 @@ class UpdateRun {
     if (!answer || answer->version == installed) return;
     if (Box(kQuestion, kBoxTitle, MB_OKCANCEL) != IDOK) return;
 
-    KillProcessByName(processName_);
-    stopped_ = true;
+    stopped_ = KillProcessByName(processName_);
     dlg_->SendMessage(WM_UPDATERDLG_SHOW, SW_SHOW);
     size_t installedCount = 0;
     int position = 0;
@@ -104,7 +103,7 @@ class UpdateRun {
 
   CFennorkDlg* dlg_;
   std::string processName_;
-  bool stopped_ = false;
+  bool stopped_ = false;  // the main program was running and was stopped for the update
 };
 
 }  // namespace

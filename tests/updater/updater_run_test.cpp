@@ -283,6 +283,13 @@ TEST_F(UpdaterRun, IncompleteUpdateIsReportedAndTheMainProgramRunsAgain) {
 }
 
 TEST_F(UpdaterRun, StopsOnlyTheFirstMainProgramAndRunsWithoutOne) {
+  Answer(ThreeFiles() + "missing.txt#");  // none runs, and the update stays incomplete: nothing to start again
+  RunUpdater();
+  EXPECT_EQ(Boxes(), QStringList({kQuestion, kFailure}));
+  std::this_thread::sleep_for(300ms);  // a start would have been recorded by now
+  EXPECT_EQ(Count("start"), 0);
+  boxes.clear();
+
   Answer(ThreeFiles());
   RunUpdater();  // none runs
   EXPECT_EQ(Boxes(), QStringList({kQuestion, kSuccess}));
