@@ -103,10 +103,14 @@ class UpdaterRun : public ::testing::Test {
     return GetPrivateProfileStringA("SETION20", "Ver", "", program.file(config::kMainIniName).toStdString());
   }
   void Answer(const QByteArray& text) { release.server.SetAnswer(kQuery, testsupport::HttpResponse(200, text)); }
+  // Three files, the last in a folder and listed with "\\" as its separator.
   QByteArray ThreeFiles() {
-    for (const char* name : {"a.txt", "b.txt", "c.txt"}) release.Add(name, QByteArray("new ") + name);
+    QDir().mkpath(program.file("sub"));
+    release.Add("a.txt", "new a");
+    release.Add("b.txt", "new b");
+    release.Add("sub/c.txt", "new c", nullptr, "sub\\c.txt");
     return "upd#" + QByteArray::fromStdString(release.version) + "#3#" + QByteArray::fromStdString(release.base()) +
-           "#a.txt#b.txt#c.txt#";
+           "#a.txt#b.txt#sub\\c.txt#";
   }
 
   int Count(const char* what) {
@@ -212,7 +216,9 @@ TEST_F(UpdaterRun, InstallsSignedFilesAndOffersTheStart) {
     EXPECT_EQ(Boxes(), QStringList({kQuestion, kSuccess}));
     EXPECT_EQ(barAtBox, "99%");
     EXPECT_EQ(Ver(), release.version);
-    for (const char* name : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(program.read(name), QByteArray("new ") + name);
+    EXPECT_EQ(program.read("a.txt"), "new a");
+    EXPECT_EQ(program.read("b.txt"), "new b");
+    EXPECT_EQ(program.read("sub/c.txt"), "new c");
     EXPECT_EQ(Count("end"), 1);
     if (choice == IDOK) AwaitStarts(starts + 1);
     EXPECT_EQ(Count("start"), starts + (choice == IDOK ? 1 : 0));
@@ -251,7 +257,7 @@ TEST_F(UpdaterRun, IncompleteUpdateIsReportedAndTheMainProgramRunsAgain) {
       {"cut short", fault(TinyHttpServer::Fault::Short)},
       {"unwritable folder",
        [&](UpdaterRun& t, const std::string& b) {
-         t.release.Add("none/" + b, "new");
+         t.release.Add("none/" + b, "new", nullptr, "none\\" + b);
          listing(t, "none\\" + b);  // its folder is not in the program folder
        }},
       {"refused name", [&](UpdaterRun& t, const std::string& b) { listing(t, "../" + b); }},
