@@ -25,30 +25,8 @@ trap 'exit 130' INT TERM
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
-# Sets KEY=VALUE in [SECTION] of an INI file, keeping every other line; names compare without case, as the
-# profile functions do. The file is replaced in one step and readable by its owner only (it holds a password).
-set_ini() {
-  local file=$1 section=$2 key=$3 value=$4 tmp
-  tmp=$(mktemp "$file.XXXXXX")
-  touch "$file"
-  LC_ALL=C awk -v section="$section" -v key="$key" -v value="$value" '
-    function flush() { if (insection && !done) { print key "=" value; done = 1 } }
-    /^[ \t]*\[/ {
-      flush()
-      name = $0; sub(/^[ \t]*\[/, "", name); sub(/\].*$/, "", name)
-      insection = (tolower(name) == tolower(section)); seen = seen || insection
-      print; next
-    }
-    insection && !done {
-      k = $0; sub(/=.*$/, "", k); gsub(/^[ \t]+|[ \t]+$/, "", k)
-      if (index($0, "=") && tolower(k) == tolower(key)) { print key "=" value; done = 1; next }
-    }
-    { print }
-    END { flush(); if (!seen) { print "[" section "]"; print key "=" value } }
-  ' "$file" >"$tmp"
-  chmod 600 "$tmp"
-  mv "$tmp" "$file"
-}
+# shellcheck source=scripts/ini.sh
+. "$top/scripts/ini.sh"
 
 # The platform database. The server also stops by itself should this script be killed.
 KV_DB_OWNER_PID=$$ "$top/scripts/platform-db.sh" start "$work/db" "$(free_port)" >/dev/null

@@ -1,7 +1,9 @@
 #include "platform/ui/dialog.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 
 namespace platform {
@@ -10,6 +12,7 @@ namespace {
 Qt::WindowFlags FlagsOf(const std::optional<DialogTemplate>& t) {
   Qt::WindowFlags flags = Qt::Dialog;
   if (!t) return flags;
+  if (t->has("toolwindow")) flags = Qt::Tool;  // a small window without a taskbar entry
   if (!t->has("caption")) return flags | Qt::FramelessWindowHint;
   flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (t->has("sysmenu")) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -41,7 +44,21 @@ bool CDialog::Build() {
 
 int CDialog::DoModal() {
   if (!Build()) return -1;
-  return exec();
+  // As in Windows, only EndDialog ends a modal run: QDialog::exec would end it when the dialog is hidden, and
+  // would show a dialog that hid itself in OnInitDialog.
+  bool ended = false;
+  QEventLoop loop;
+  const auto connection = connect(this, &QDialog::finished, &loop, [&] {
+    ended = true;
+    loop.quit();
+  });
+  setWindowModality(Qt::ApplicationModal);
+  if (!testAttribute(Qt::WA_WState_ExplicitShowHide) || !isHidden()) show();
+  QPointer<QDialog> guard(this);
+  if (!ended) loop.exec(QEventLoop::DialogExec);
+  if (!guard) return IDCANCEL;
+  disconnect(connection);
+  return result();
 }
 
 bool CDialog::Create() {

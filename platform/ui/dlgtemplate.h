@@ -20,7 +20,7 @@
 // vertical; tree linesatroot. Other words (noprefix, smooth, ...) are kept as written, so the template says
 // what the original said and a registered control can read its own.
 // Dialog styles: caption (a title bar; without it the window has none), sysmenu, minimizebox, modalframe,
-// visible (shown as soon as it is created), center.
+// visible (shown as soon as it is created), center, toolwindow (a small window without a taskbar entry).
 #include <QHash>
 #include <QList>
 #include <QRect>

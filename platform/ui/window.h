@@ -32,6 +32,11 @@ using UINT_PTR = std::uintptr_t;
 // names beside the window that handles them.
 constexpr int IDC_STATIC = -1;
 
+// System messages that windows handle themselves (MapMessage).
+constexpr UINT WM_SETTEXT = 0x000C;  // lParam: the new text (code page 936, zero-ended) or null
+constexpr UINT WM_GETTEXT = 0x000D;  // wParam: buffer size in bytes, lParam: the buffer
+constexpr UINT WM_CLOSE = 0x0010;
+
 enum ShowCommand : int {
   SW_HIDE = 0,
   SW_SHOWNORMAL = 1,

@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "platform/diag.h"
 #include "platform/ui/dialog.h"
@@ -413,11 +414,12 @@ TEST(Dialog, AFrameIsDrawnByItsWindowsPainter) {
 TEST(Dialog, WindowStylesOfTheTemplate) {
   const struct {
     const char* style;
-    bool visibleAtCreate, frameless, minimizeBox;
+    bool visibleAtCreate, frameless, minimizeBox, tool;
   } cases[] = {
-      {"caption sysmenu", false, false, false},
-      {"caption sysmenu minimizebox visible", true, false, true},
-      {"sysmenu modalframe", false, true, false},
+      {"caption sysmenu", false, false, false, false},
+      {"caption sysmenu minimizebox visible", true, false, true, false},
+      {"sysmenu modalframe", false, true, false, false},
+      {"sysmenu toolwindow", false, true, false, true},
   };
   for (const auto& c : cases) {
     auto t = ParseDialogTemplate(QStringLiteral("dialog 5 \"t\" 80 40\nstyle %1\n").arg(c.style));
@@ -427,7 +429,34 @@ TEST(Dialog, WindowStylesOfTheTemplate) {
     EXPECT_EQ(dlg.isVisible(), c.visibleAtCreate) << c.style;
     EXPECT_EQ(bool(dlg.windowFlags() & Qt::FramelessWindowHint), c.frameless) << c.style;
     EXPECT_EQ(bool(dlg.windowFlags() & Qt::WindowMinimizeButtonHint), c.minimizeBox) << c.style;
+    EXPECT_EQ(dlg.windowType() == Qt::Tool, c.tool) << c.style;
   }
+}
+
+// As in Windows, only EndDialog ends a modal run: a dialog that hides itself in OnInitDialog stays hidden, and
+// hiding or showing it later does not end the run.
+TEST(Dialog, AModalRunSurvivesHidingAndEndsOnlyWithEndDialog) {
+  struct HiddenAtStart : CDialog {
+    using CDialog::CDialog;
+    bool OnInitDialog() override {
+      ShowWindow(SW_HIDE);
+      return true;
+    }
+  };
+  HiddenAtStart dlg(Sample());
+  std::vector<bool> seen;
+  QTimer::singleShot(20, &dlg, [&] {
+    seen.push_back(dlg.isVisible());
+    dlg.ShowWindow(SW_SHOW);
+    seen.push_back(dlg.isVisible());
+    dlg.ShowWindow(SW_HIDE);
+    QTimer::singleShot(20, &dlg, [&] {
+      seen.push_back(dlg.isVisible());
+      dlg.EndDialog(42);
+    });
+  });
+  EXPECT_EQ(dlg.DoModal(), 42);
+  EXPECT_EQ(seen, (std::vector<bool>{false, true, false}));
 }
 
 TEST(Dialog, AnUnknownControlKindIsReportedAndLeftOut) {

@@ -1,0 +1,17 @@
+// Fennork: brings the installation in its own folder up to date from the update server. It takes no arguments.
+#include <signal.h>
+
+#include <QApplication>
+
+#include "updater/FennorkApp.h"
+
+int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);  // a server that went away must not end the program
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Fennork"));
+  QApplication::setApplicationVersion(QString::fromLatin1(kFennorkVersion));
+  QApplication::setApplicationDisplayName(QString::fromUtf8(kFennorkDescription));
+  CFennorkApp theApp;
+  theApp.InitInstance();
+  return 0;
+}
