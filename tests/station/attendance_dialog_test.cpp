@@ -6,7 +6,7 @@
 #include "cloud/PlatformWebService.h"
 #include "platform/ui/msgbox.h"
 #include "tests/station/safeconnect_fixture.h"
-#include "tools/platformweb/PlatformWeb.h"
+#include "tests/station/platform_host.h"
 
 namespace safeconnect_test {
 namespace {
@@ -154,7 +154,7 @@ class PlatformAttendances : public Attendance {
   void SetUp() override {
     Attendance::SetUp();
     ASSERT_TRUE(host.Listen(0));
-    g_readkqProxy = new PlatformProxy(PlatformOperation::Readkq, QStringLiteral("127.0.0.1:%1").arg(host.Port()));
+    g_readkqProxy = new PlatformProxy(PlatformOperation::Readkq, web.Base());
     theApp.m_strNuid = QStringLiteral("13900000001");
     Run("insert into wp_nursery (id, nuid, title) values ('55', '13900000001', '小太阳')");
   }
@@ -172,16 +172,10 @@ class PlatformAttendances : public Attendance {
     dlg->SendMessage(WM_ATTEND_POLL_REMOTE);
     WaitForTheCall();
   }
-  QStringList Requests() {
-    std::lock_guard lock(logMutex);
-    return log;
-  }
-  std::mutex logMutex;
-  QStringList log;
-  platformweb::WebHost host{dir.path(), [this](const QString& line) {
-                              std::lock_guard lock(logMutex);
-                              log.append(line);
-                            }};
+  QStringList Requests() { return web.Requests(); }
+
+  PlatformHostProbe web{dir.path()};
+  platformweb::WebHost& host = web.host;
 };
 
 TEST_F(PlatformAttendances, TwoAttendancesAndOneOfNobodyAreAllRecorded) {
