@@ -22,6 +22,7 @@
 #include "platform/registry.h"
 #include "platform/ui/controls.h"
 #include "station/DlgSafeConnect.h"
+#include "station/DlgTCherKQin.h"
 #include "station/DlgVoice.h"
 #include "station/TovraneView.h"
 
@@ -363,8 +364,7 @@ void CMainFrame::changeEvent(QEvent* event) {
 
 void CMainFrame::HideToNotificationArea() {
   hide();
-  // The staff attendance dialog (theApp.m_pDlgTCherKQin), hidden before the handover dialog, arrives with its
-  // own work.
+  if (theApp.m_pDlgTCherKQin) theApp.m_pDlgTCherKQin->hide();
   if (theApp.m_pDlgSafeConnect) theApp.m_pDlgSafeConnect->hide();
   m_trayIcon->show();
   m_bInTray = true;
@@ -375,7 +375,10 @@ platform::LRESULT CMainFrame::OnTrayIcon(platform::WPARAM, platform::LPARAM lPar
   m_trayIcon->hide();
   m_bInTray = false;
   showMaximized();
-  // The staff attendance dialog is shown here, before the handover dialog, once it exists.
+  if (theApp.m_pDlgTCherKQin) {
+    theApp.m_pDlgTCherKQin->showNormal();
+    theApp.m_pDlgTCherKQin->update();
+  }
   if (theApp.m_pDlgSafeConnect) {
     theApp.m_pDlgSafeConnect->showNormal();
     theApp.m_pDlgSafeConnect->update();

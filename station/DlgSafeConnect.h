@@ -9,14 +9,10 @@
 // thread.
 #include <QByteArray>
 #include <QString>
-#include <functional>
-#include <memory>
-#include <optional>
 
 #include "cloud/NewUser.h"
 #include "core/Picture.h"
-#include "platform/ado/adoconn.h"
-#include "platform/ui/dialog.h"
+#include "station/StationDialog.h"
 
 // Messages the dialog sends itself.
 constexpr platform::UINT WM_HANDOVER_DRAW_PHOTOS = platform::WM_USER + 0x6F;
@@ -48,37 +44,26 @@ struct HandoverEventValues {
   QString ledText;
 };
 
-class CDlgSafeConnect : public platform::CDialog {
+class CDlgSafeConnect : public CStationDialog {
  public:
   static constexpr int kDialogId = 326;
-  static constexpr platform::UINT_PTR kReadTimer = 1;
-  static constexpr platform::UINT kReadIntervalMs = 1000;
 
   // The start of a handover: creates, shows and starts the one dialog when none exists, else brings the open
   // one to the front. Returns the dialog (null when its template could not be built).
   static CDlgSafeConnect* Open(QWidget* parent);
 
-  // Tests: where the active view comes from instead of the main frame's active child (none: the main frame's
-  // again). Without an active view nothing is sent.
-  using ActiveViewSource = std::function<platform::CWnd*()>;
-  static void SetActiveViewSource(ActiveViewSource source);
-
   explicit CDlgSafeConnect(QWidget* parent = nullptr);
   ~CDlgSafeConnect() override;
 
-  // One card read; 1 after a good read, 0 when a step failed.
-  int ReadCard();
   // One card event; true when the handover was recorded.
-  bool ProcessCard(QString cardText);
-  // The tick's platform poll: the notices of the call that has ended, then the next call; returns 1.
-  int PollRemote();
+  bool ProcessCard(QString cardText) override;
   // One platform pick-up, "<parent UserID>:<child UserID>"; true when the handover was recorded.
-  bool ProcessRemoteItem(const QString& item);
+  bool ProcessRemoteItem(const QString& item) override;
   // The child's and the parent's records with their photographs to the class terminal; returns 1.
   int SendToTerminal(const QByteArray& parentPhoto, const QByteArray& childPhoto);
   // The LED text to screens 1 to `screens`; returns 1.
   int ShowOnLed(const QString& text, int screens);
-  void OnEndHandover();
+  void OnEndHandover() { End(); }
 
   const HandoverEventValues& EventValues() const { return m_values; }
   const CPicture& ParentPicture() const { return m_picParent; }
@@ -86,44 +71,21 @@ class CDlgSafeConnect : public platform::CDialog {
 
  protected:
   bool OnInitDialog() override;
-  void OnTimer(platform::UINT_PTR id) override;
-  void OnOK() override {}  // Enter must not end a handover
-  void OnCancel() override { OnEndHandover(); }
-  void PostNcDestroy() override;
+  void Forget() override;
 
  private:
-  void OpenOwnConnection();
-  void OnDrawPhotos();
-  // Shows `photo` in `picture`, or empties the frame when there is none.
-  void ShowPhoto(CPicture& picture, const QByteArray& photo);
   // Show the parent or child of each row (the last one counts); false when there is none.
   bool ShowParent(const AdoRecordsetPtr& rs);
   bool ShowChild(const AdoRecordsetPtr& rs);
-  // A person not found: no name of the previous one beside the new one.
-  void EmptyPerson(std::initializer_list<int> edits, CPicture& picture);
   bool LookUpGradeAndClass();
   // The greeting by the time of day, spoken; false when the voice refused it.
   bool Announce();
   // `cardLabel` is the card number, or "来自网络" for a platform pick-up.
   bool RecordHandover(const QString& cardLabel);
-  void ShowLatestHandovers(const QString& source);
-  void DatabaseError(const QString& description);
 
-  std::unique_ptr<AdoConnection> m_pConnection;  // the dialog's own connection
-  AdoRecordsetPtr m_pRecordset;                  // of the current statement on it
-  QString m_strCardText;
-  QString m_strCardKey;    // CardKeyA, read when the dialog opens
-  QString m_strNurseryId;  // the platform's id of the logged-in kindergarten; looked up each tick until found
   HandoverEventValues m_values;
   CPicture m_picParent;
   CPicture m_picChild;
-  // The card whose placement was processed last: a card lying on the reader is one event, however many ticks
-  // read it; it counts again after a tick without a card or with another card.
-  std::optional<QString> m_lastCard;
-  // A box of an event runs a message loop that delivers timer ticks: such a tick is skipped, and an end asked
-  // for meanwhile waits for the running tick.
-  bool m_bInTick = false;
-  bool m_bEndAsked = false;
   // Where the LED frame goes on each screen.
   const int m_nLedX = 0;
   const int m_nLedY = 2;

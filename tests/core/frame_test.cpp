@@ -13,6 +13,7 @@
 #include "core/ChildFrm.h"
 #include "platform/ado/adoconn.h"
 #include "station/DlgSafeConnect.h"
+#include "station/DlgTCherKQin.h"
 #include "station/DlgVoice.h"
 #include "tests/core/frame_fixture.h"
 #include "tests/testmain/screenshot.h"
@@ -141,9 +142,13 @@ TEST(MainFrame, HidingTakesTheHandoverDialogAlongAndALeftClickBringsAllBack) {
   auto* handover = new CDlgSafeConnect(frame);
   theApp.m_pDlgSafeConnect = handover;
   handover->show();
+  auto* attendance = new CDlgTCherKQin(frame);
+  theApp.m_pDlgTCherKQin = attendance;
+  attendance->show();
   frame->HideToNotificationArea();
   EXPECT_FALSE(frame->isVisible());
   EXPECT_FALSE(handover->isVisible());
+  EXPECT_FALSE(attendance->isVisible());
   EXPECT_TRUE(frame->IsInNotificationArea());
   for (platform::LPARAM ignored : {WM_RBUTTONDOWN, WM_LBUTTONDBLCLK}) {
     EXPECT_EQ(frame->SendMessage(WM_MAINFRAME_TRAY_NOTIFY, kTrayIconId, ignored), 1);
@@ -153,9 +158,12 @@ TEST(MainFrame, HidingTakesTheHandoverDialogAlongAndALeftClickBringsAllBack) {
   EXPECT_TRUE(frame->isVisible());
   EXPECT_TRUE(frame->isMaximized());
   EXPECT_TRUE(handover->isVisible());
+  EXPECT_TRUE(attendance->isVisible());
   EXPECT_FALSE(frame->IsInNotificationArea());
   delete handover;
+  delete attendance;
   EXPECT_EQ(theApp.m_pDlgSafeConnect, nullptr);
+  EXPECT_EQ(theApp.m_pDlgTCherKQin, nullptr);
 }
 
 TEST(MainFrame, WithoutANotificationAreaAMinimiseMinimisesNormally) {

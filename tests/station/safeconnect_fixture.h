@@ -1,5 +1,5 @@
 #pragma once
-// The handover dialog against its real peers: a new local database with fixture rows, the simulated card reader,
+// The station dialogs (handover, staff attendance) against their real peers: a new local database with fixture rows, the simulated card reader,
 // the relay driver on its simulator back-end, the terminal service on loopback with a real class terminal, the
 // simulated LED screens, the log, and a probe standing for the active view.
 #include <dlfcn.h>
@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "station/DlgSafeConnect.h"
+#include "station/DlgTCherKQin.h"
 #include "tests/core/logtest.h"
 #include "tests/testmain/relay_driver_library.h"
 #include "tools/terminal/TerminalClient.h"
@@ -62,17 +63,20 @@ inline QByteArray FixturePhoto(const char* name, int paddedTo = 0) {
   return bytes;
 }
 
-// Stands for the handover history window: records what it is sent.
+// Stands for the history window of the dialog's kind: records what it is sent.
 struct ViewProbe {
   ViewProbe() {
-    wnd.MapMessage(WM_HANDOVERVIEW_SHOW_LATEST, [this](platform::WPARAM w, platform::LPARAM l) -> platform::LRESULT {
-      shown.push_back({*reinterpret_cast<const QString*>(w), *reinterpret_cast<const QString*>(l)});
-      return 0;
-    });
+    for (platform::UINT message : {WM_HANDOVERVIEW_SHOW_LATEST, WM_ATTENDVIEW_SHOW_LATEST})
+      wnd.MapMessage(message, [this, message](platform::WPARAM w, platform::LPARAM l) -> platform::LRESULT {
+        shown.push_back({*reinterpret_cast<const QString*>(w), *reinterpret_cast<const QString*>(l)});
+        messages.push_back(message);
+        return 0;
+      });
   }
   QWidget widget;
   platform::CWnd wnd{&widget};
   std::vector<std::pair<QString, QString>> shown;
+  std::vector<platform::UINT> messages;
 };
 
 struct HistoryRow {
@@ -84,7 +88,8 @@ inline void PrintTo(const HistoryRow& r, std::ostream* os) {
   *os << (r.historyNo + '|' + r.cardNo + '|' + r.userId + '|' + r.time + '|' + r.type).toStdString();
 }
 
-class HandoverFixture : public testing::Test {
+template <class Dlg>
+class StationFixture : public testing::Test {
  protected:
   void SetUp() override {
     devices::cardsim::ResetForTests();
@@ -125,16 +130,16 @@ class HandoverFixture : public testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([] { return theApp.m_tcpServer.FindSocketByName(kClassCode) != nullptr; }, 5000));
 
     platform::SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(16, 5, 7)));
-    CDlgSafeConnect::SetActiveViewSource([this] { return &view.wnd; });
-    dlg = CDlgSafeConnect::Open(nullptr);
+    CStationDialog::SetActiveViewSource([this] { return &view.wnd; });
+    dlg = Dlg::Open(nullptr);
     ASSERT_TRUE(dlg);
-    dlg->KillTimer(CDlgSafeConnect::kReadTimer);  // the tests run the ticks themselves
+    dlg->KillTimer(CStationDialog::kReadTimer);  // the tests run the ticks themselves
   }
 
   void TearDown() override {
-    if (dlg) dlg->OnEndHandover();
+    if (dlg) dlg->End();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    CDlgSafeConnect::SetActiveViewSource({});
+    CStationDialog::SetActiveViewSource({});
     terminal.Close();
     theApp.m_tcpServer.Stop();
     theApp.m_pfnSetMultCoil = nullptr;
@@ -211,7 +216,10 @@ class HandoverFixture : public testing::Test {
   const QByteArray parentPhoto = FixturePhoto("family201.jpg", 35000);
   terminalclient::TerminalClient terminal;
   ViewProbe view;
-  QPointer<CDlgSafeConnect> dlg;
+  QPointer<Dlg> dlg;
 };
+
+using HandoverFixture = StationFixture<CDlgSafeConnect>;
+using AttendanceFixture = StationFixture<CDlgTCherKQin>;
 
 }  // namespace safeconnect_test

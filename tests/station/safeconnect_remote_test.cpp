@@ -5,7 +5,7 @@
 #include "cloud/PlatformWebService.h"
 #include "platform/ui/msgbox.h"
 #include "tests/station/safeconnect_fixture.h"
-#include "tools/platformweb/PlatformWeb.h"
+#include "tests/station/platform_host.h"
 
 namespace safeconnect_test {
 namespace {
@@ -20,7 +20,7 @@ class PlatformPickUps : public HandoverFixture {
   void SetUp() override {
     HandoverFixture::SetUp();
     ASSERT_TRUE(host.Listen(0));
-    g_readxProxy = new PlatformProxy(PlatformOperation::Readx, QStringLiteral("127.0.0.1:%1").arg(host.Port()));
+    g_readxProxy = new PlatformProxy(PlatformOperation::Readx, web.Base());
     theApp.m_strNuid = QStringLiteral("13900000001");
     Run("update Tab_StudentInfo set UserID = '2002' where StuNo = 'S001'");
     Run("insert into wp_nursery (id, nuid, title) values ('55', '13900000001', '小太阳')");
@@ -47,17 +47,10 @@ class PlatformPickUps : public HandoverFixture {
     return received;
   }
 
-  QStringList Requests() {
-    std::lock_guard lock(logMutex);
-    return log;
-  }
+  QStringList Requests() { return web.Requests(); }
 
-  std::mutex logMutex;
-  QStringList log;
-  platformweb::WebHost host{dir.path(), [this](const QString& line) {
-                              std::lock_guard lock(logMutex);
-                              log.append(line);
-                            }};
+  PlatformHostProbe web{dir.path()};
+  platformweb::WebHost& host = web.host;
 };
 
 TEST_F(PlatformPickUps, APickUpAtFiveToFourIsAnnouncedSentAndRecordedWithoutRelayOrLed) {
