@@ -13,6 +13,7 @@
 #include "platform/appfolder.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/shellopen.h"
+#include "records/ClassMngView.h"
 #include "records/StuMngView.h"
 #include "records/TeacherMngView.h"
 #include "station/TovraneView.h"
@@ -72,7 +73,7 @@ const QList<ModuleTemplate> kModuleTemplates = {
     {360, &CTovraneApp::m_pTplHandoverRecords, &MakeView<CTovraneView>},  // handover history
     {362, &CTovraneApp::m_pTplFamilyMng, {}},                             // parent cards
     {363, &CTovraneApp::m_pTplTeacherMng, &MakeView<CTeacherMngView>},    // staff
-    {366, &CTovraneApp::m_pTplClassMng, {}},                              // grades and classes
+    {366, &CTovraneApp::m_pTplClassMng, &MakeView<CClassMngView>},        // grades and classes
     {365, &CTovraneApp::m_pTplStuMng, &MakeView<CStuMngView>},            // students
     {375, &CTovraneApp::m_pTplBroadCastMng, {}},                          // broadcast relay panel
     {375, &CTovraneApp::m_pTplBrowser, {}},                               // web page; no command opens it

@@ -51,6 +51,7 @@ void ApplyListLook(CListCtrlCl& list, int rowFontHeight) {
 }
 
 QString CellText(const AdoRecordsetPtr& rs, const Column& column) {
+  if (!column.field) return QString();
   const QString raw = rs->GetCollect(QString::fromUtf8(column.field)).toString();
   const QString text = column.trimmed ? raw.trimmed() : raw;
   if (column.values.empty()) return text;
@@ -225,6 +226,7 @@ CRecordView::CRecordView(const RecordDescription& description, QWidget* parent)
   for (const Filter& f : m_description.filters) {
     if (f.kind == FilterKind::Grade) grade = &f;
     if (f.kind == FilterKind::Class) cls = &f;
+    if (f.kind == FilterKind::Own) continue;
     MapControl(f.id, f.kind == FilterKind::Edit ? platform::EN_CHANGE : platform::CBN_SELCHANGE,
                [this, &f] { OnFilterChanged(f); });
   }
@@ -360,6 +362,8 @@ void CRecordView::OnFilterChanged(const Filter& f) {
     case FilterKind::Class:
       if (m_gradeClass) m_gradeClass->OnClassChanged();
       break;
+    case FilterKind::Own:
+      break;
   }
 }
 
@@ -421,7 +425,7 @@ void CRecordView::Modify() {
   m_strMode = QString::fromUtf8(kModeModify);
   m_rowMap.clear();
   if (m_list->GetSelectedCount() == 0) {
-    platform::MessageBox(this, QStringLiteral("请点击选中待修改的行数据..."));
+    platform::MessageBox(this, QString::fromUtf8(m_description.noRowMessage));
     return;
   }
   // Each selected row overwrites the one before, so the map holds the last in list order. The cells go whole:

@@ -130,6 +130,7 @@ enum class FilterKind {
   Fixed,  // a combo of fixed entries, each with its value; "ALL" or empty: no condition
   Grade,  // the grade combo of the grade and class pair
   Class,  // its class combo
+  Own,    // a combo the window fills and handles itself
 };
 enum class Compare { Equal, Like };
 struct Filter {
@@ -159,6 +160,8 @@ struct RecordDescription {
   // follows as " and <column> <op> ?".
   const char* select = "";
   const char* baseCondition = "";
+  // Modify with no row selected.
+  const char* noRowMessage = "请点击选中待修改的行数据...";
   // Delete: the statement with one '?' for the key, and the list column that holds the key.
   const char* deleteStatement = "";
   int deleteKeyColumn = 1;
