@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "core/StationSettings.h"
+
 namespace {
 
 void InitCurlOnce() {
@@ -13,13 +15,28 @@ void InitCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct Body {
+  QSaveFile& file;
+  const qint64 maxBytes;
+  qint64 received = 0;
+};
+
 size_t WriteBody(char* data, size_t size, size_t count, void* userData) {
-  auto* file = static_cast<QSaveFile*>(userData);
+  auto* body = static_cast<Body*>(userData);
   const qint64 n = static_cast<qint64>(size * count);
-  return file->write(data, n) == n ? size * count : 0;  // a short count makes curl stop with a write error
+  // A short count makes curl stop with a write error: a failed write, or a body grown past its bound.
+  if (body->received + n > body->maxBytes || body->file.write(data, n) != n) return 0;
+  body->received += n;
+  return size * count;
 }
 
 }  // namespace
+
+HttpDownloadLimits PhotoDownloadLimits() {
+  HttpDownloadLimits limits;
+  limits.maxBytes = std::max(0, station_settings::Read(station_settings::kPlatformMaxPhotoBytes));
+  return limits;
+}
 
 bool HttpDownloadToFile(const QString& url, const QString& filePath, const HttpDownloadLimits& limits) {
   InitCurlOnce();
@@ -38,13 +55,22 @@ bool HttpDownloadToFile(const QString& url, const QString& filePath, const HttpD
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(limits.stall.count() / 1000)));
+  // A body announced longer than the bound is refused before it is read; one that is not announced is cut off
+  // as soon as it grows past it.
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+  Body body{file, limits.maxBytes};
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &file);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
   const CURLcode result = curl_easy_perform(curl);  // a body shorter than announced is CURLE_PARTIAL_FILE
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(curl);
   if (result != CURLE_OK || status < 200 || status > 299) {
+    file.cancelWriting();
+    return false;
+  }
+  // A write that fails inside the buffer's flush (a full disk) must not be renamed into place.
+  if (!file.flush()) {
     file.cancelWriting();
     return false;
   }

@@ -251,8 +251,7 @@ void CTovraneView::RunQuery(ParentJoin join) {
   AdoValues values = {QString::fromLatin1(kHandoverCardType)};
   if (!m_gradeCond.IsSet()) m_classCond = {};
   Condition dateCond =
-      m_strDate.isEmpty() ? Condition{}
-                          : Condition{QStringLiteral("DateDiff('d', Tab_HistoryInfo.SwingCardTime, ?) = 0"), m_strDate};
+      m_strDate.isEmpty() ? Condition{} : Condition{QStringLiteral("Tab_HistoryInfo.SwingDay = kv_day(?)"), m_strDate};
   for (const Condition* c : {&dateCond, &m_stuNoCond, &m_stuNameCond, &m_gradeCond, &m_classCond}) {
     if (!c->IsSet()) continue;
     where << c->sql;

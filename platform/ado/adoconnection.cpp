@@ -192,6 +192,47 @@ bool CreateDatabaseFile(const QString& path, const QString& schemaSql, QString* 
   return ok;
 }
 
+bool AddDayColumn(const QString& path, const QString& table, const QString& timeColumn, const QString& dayColumn,
+                  QString* error) {
+  QString why;
+  sqlite3* db = OpenFile(path, why);
+  bool ok = db && Exec(db, "BEGIN IMMEDIATE", why);  // checked and changed as one step, whoever opens it too
+  if (ok) {
+    const auto count = [&](const QString& sql, const AdoValues& values) {
+      Statement s;
+      return Prepare(db, sql, values, s, why) && sqlite3_step(s.stmt) == SQLITE_ROW ? sqlite3_column_int(s.stmt, 0)
+                                                                                    : -1;
+    };
+    const int tables = count("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?", {table});
+    const int columns = count("SELECT count(*) FROM pragma_table_xinfo(?) WHERE name = ?", {table, dayColumn});
+    ok = tables >= 0 && columns >= 0;
+    if (ok && tables == 1 && columns == 0) {
+      QStringList statements;
+      {
+        Statement old;
+        ok = Prepare(db,
+                     "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND "
+                     "(sql LIKE '%kv!_day(%' ESCAPE '!' OR sql LIKE '%kv!_time(%' ESCAPE '!')",
+                     {table}, old, why);
+        while (ok && sqlite3_step(old.stmt) == SQLITE_ROW)
+          statements << "DROP INDEX " +
+                            Quoted(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(old.stmt, 0))));
+      }
+      statements << QString("ALTER TABLE %1 ADD COLUMN %2 TEXT GENERATED ALWAYS AS (%3) VIRTUAL")
+                        .arg(Quoted(table), Quoted(dayColumn), DayExpression(Quoted(timeColumn)))
+                 << QString("CREATE INDEX %1 ON %2 (%3)")
+                        .arg(Quoted(table + '_' + dayColumn), Quoted(table), Quoted(dayColumn));
+      for (const QString& statement : statements)
+        if (ok) ok = Exec(db, statement.toUtf8().constData(), why);
+    }
+    ok = ok && Exec(db, "COMMIT", why);
+    if (!ok) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close_v2(db);
+  if (!ok && error) *error = why + ": " + path;
+  return ok;
+}
+
 }  // namespace platform::ado
 
 using platform::ado::Handle;
