@@ -15,6 +15,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   python3 python3-xlrd
   clang-14 libclang-rt-14-dev
+  libbenchmark-dev
 )
 missing=()
 for p in "${packages[@]}"; do
