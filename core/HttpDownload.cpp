@@ -19,13 +19,18 @@ struct Body {
   QSaveFile& file;
   const qint64 maxBytes;
   qint64 received = 0;
+  bool overLimit = false;
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* userData) {
   auto* body = static_cast<Body*>(userData);
   const qint64 n = static_cast<qint64>(size * count);
   // A short count makes curl stop with a write error: a failed write, or a body grown past its bound.
-  if (body->received + n > body->maxBytes || body->file.write(data, n) != n) return 0;
+  if (body->received + n > body->maxBytes) {
+    body->overLimit = true;
+    return 0;
+  }
+  if (body->file.write(data, n) != n) return 0;
   body->received += n;
   return size * count;
 }
@@ -38,11 +43,16 @@ HttpDownloadLimits PhotoDownloadLimits() {
   return limits;
 }
 
-bool HttpDownloadToFile(const QString& url, const QString& filePath, const HttpDownloadLimits& limits) {
+bool HttpDownloadToFile(const QString& url, const QString& filePath, const HttpDownloadLimits& limits,
+                        HttpDownloadFailure* failure) {
+  HttpDownloadFailure ignored;
+  HttpDownloadFailure& why = failure ? *failure : ignored;
+  why = HttpDownloadFailure::LocalFile;
   InitCurlOnce();
   // The body goes to a temporary file beside the target, which replaces the target only after a whole success.
   QSaveFile file(filePath);
   if (!file.open(QIODevice::WriteOnly)) return false;
+  why = HttpDownloadFailure::Transfer;
   CURL* curl = curl_easy_init();
   if (!curl) return false;
   const QByteArray address = url.toUtf8();
@@ -66,13 +76,18 @@ bool HttpDownloadToFile(const QString& url, const QString& filePath, const HttpD
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(curl);
   if (result != CURLE_OK || status < 200 || status > 299) {
+    // The file refused the body; a body over its bound is the answer's fault, not the file's.
+    if (result == CURLE_WRITE_ERROR && !body.overLimit)
+      why = HttpDownloadFailure::LocalFile;
     file.cancelWriting();
     return false;
   }
   // A write that fails inside the buffer's flush (a full disk) must not be renamed into place.
-  if (!file.flush()) {
+  if (!file.flush() || !file.commit()) {
     file.cancelWriting();
+    why = HttpDownloadFailure::LocalFile;
     return false;
   }
-  return file.commit();
+  why = HttpDownloadFailure::None;
+  return true;
 }
