@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -51,30 +52,42 @@ void TerminalConnection::Close() {
   if (!m_closed.exchange(true)) ::shutdown(m_fd, SHUT_RDWR);
 }
 
-CNewUser::CNewUser(TerminalHandle socket, CTCPSocket* server) : m_socket(std::move(socket)), m_pServer(server) {}
+CNewUser::CNewUser(TerminalHandle socket, CTCPSocket* server, QString peerAddress)
+    : m_socket(std::move(socket)), m_pServer(server), m_peerAddress(std::move(peerAddress)) {}
 
 void CNewUser::Run() {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point registerBy = Clock::now() + m_pServer->m_settings.registerTimeout;
+  bool registered = false;
   char buffer[kReceiveBufferSize];
   while (!m_stop) {
-    const int received = RecvWithTimeout(buffer);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(registerBy - Clock::now());
+    if (!registered && left.count() <= 0) break;  // a connection that never registers holds nothing for long
+    const int received = RecvWithTimeout(buffer, registered ? std::chrono::milliseconds(-1) : left);
     if (received < 0) break;
-    if (received > 0) ParseFrames(platform::FromAnsi(std::string_view(buffer, strnlen(buffer, received))));
+    if (received > 0 && ParseFrames(platform::FromAnsi(std::string_view(buffer, strnlen(buffer, received)))))
+      registered = true;
   }
   m_socket->Close();
   m_pServer->RemoveUser(this);  // the last thing this thread does with the record
 }
 
-int CNewUser::RecvWithTimeout(char (&buffer)[kReceiveBufferSize]) {
+int CNewUser::RecvWithTimeout(char (&buffer)[kReceiveBufferSize], std::chrono::milliseconds timeout) {
+  // The stop shuts the connection down, which wakes this wait: no periodic wake-up is needed.
   pollfd readable{m_socket->Descriptor(), POLLIN, 0};
-  if (::poll(&readable, 1, 100) <= 0) return 0;
+  const int ready = ::poll(&readable, 1, timeout.count() < 0 ? -1 : int(std::min<long long>(timeout.count(), INT_MAX)));
+  if (ready < 0) return errno == EINTR ? 0 : -1;
+  if (ready == 0) return 0;
   const ssize_t received = ::recv(m_socket->Descriptor(), buffer, sizeof buffer, 0);
   if (received < 0 && errno == EINTR) return 0;
   return received > 0 ? static_cast<int>(received) : -1;
 }
 
-void CNewUser::ParseFrames(const QString& text) {
+bool CNewUser::ParseFrames(const QString& text) {
   std::optional<QString> name = terminalprotocol::NameFromFrames(text);
-  if (!name) return;
+  if (!name) return false;
   std::lock_guard lock(m_pServer->m_clientsLock);
+  m_pServer->NoteRegistrationLocked(*this, *name);
   m_strName = std::move(*name);
+  return true;
 }

@@ -42,21 +42,25 @@ class TerminalConnection {
 using TerminalHandle = std::shared_ptr<TerminalConnection>;
 
 // One accepted terminal. Its thread only reads the frames by which the terminal registers its name; it never
-// writes. The service owns the record and joins its thread before destroying it.
+// writes. The service owns the record; the record's own thread destroys it through RemoveUser as its last act,
+// and the service's stop waits for that.
 class CNewUser {
  public:
   static constexpr int kReceiveBufferSize = 1024;
 
-  CNewUser(TerminalHandle socket, CTCPSocket* server);
+  CNewUser(TerminalHandle socket, CTCPSocket* server, QString peerAddress = QString());
   CNewUser(const CNewUser&) = delete;
   CNewUser& operator=(const CNewUser&) = delete;
 
-  // The receive loop (RecvLoop): until the connection ends or the service stops.
+  // The receive loop (RecvLoop): until the connection ends, the service stops, or a connection that has not
+  // registered within the service's register time-out is let go. An idle terminal costs nothing: its thread
+  // blocks until bytes arrive or the connection is shut down.
   void Run();
-  // 0 when nothing arrived within 100 ms, -1 when the connection ended, else the number of bytes received.
-  int RecvWithTimeout(char (&buffer)[kReceiveBufferSize]);
-  // Applies the frames of one read to the registered name.
-  void ParseFrames(const QString& text);
+  // Waits at most `timeout` (forever when negative) for bytes: 0 when none arrived in time, -1 when the
+  // connection ended, else the number of bytes received.
+  int RecvWithTimeout(char (&buffer)[kReceiveBufferSize], std::chrono::milliseconds timeout);
+  // Applies the frames of one read to the registered name; true when they registered one.
+  bool ParseFrames(const QString& text);
 
  private:
   friend class CTCPSocket;
@@ -64,6 +68,6 @@ class CNewUser {
   TerminalHandle m_socket;
   QString m_strName;  // guarded by the service's m_clientsLock
   CTCPSocket* const m_pServer;
-  std::thread m_hThread;
+  const QString m_peerAddress;  // for the log
   std::atomic<bool> m_stop{false};
 };

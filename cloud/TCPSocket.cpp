@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "core/SuperLog.h"
+
 uint16_t ParsePort(const QString& port) {
   bool ok = false;
   const qulonglong value = port.trimmed().toULongLong(&ok);
@@ -31,6 +33,7 @@ CTCPSocket::~CTCPSocket() { Stop(); }
 void CTCPSocket::StartServer(const QString& port) {
   if (IsListening()) return;
   m_pszPort = port;
+  m_settings = terminalaccess::TerminalSettings::Read();
   if (!InitSocket(port) || m_hAcceptThread.joinable()) return;
   try {
     m_hAcceptThread = std::thread(&SocketThreadProc<CTCPSocket>, this);
@@ -71,19 +74,22 @@ void CTCPSocket::Stop() {
   if (m_hAcceptThread.joinable()) m_hAcceptThread.join();
   if (listenFd >= 0) ::close(listenFd);
 
-  std::vector<std::unique_ptr<CNewUser>> users;
+  // Shutting every connection down wakes its thread, which then takes its record out of the list itself.
+  std::vector<TerminalHandle> connections;
   {
     std::lock_guard lock(m_clientsLock);
-    users.swap(m_clients);
-    std::move(m_ended.begin(), m_ended.end(), std::back_inserter(users));
-    m_ended.clear();
+    for (const auto& user : m_clients) {
+      user->m_stop = true;
+      connections.push_back(user->m_socket);
+    }
   }
-  for (const auto& user : users) {
-    user->m_stop = true;
-    user->m_socket->Close();
+  for (const TerminalHandle& connection : connections) connection->Close();
+  std::vector<std::unique_ptr<CNewUser>> threadless;  // records whose thread could not be made
+  {
+    std::unique_lock lock(m_clientsLock);
+    m_threadEnded.wait(lock, [this] { return m_runningThreads == 0; });
+    threadless.swap(m_clients);
   }
-  for (const auto& user : users)
-    if (user->m_hThread.joinable()) user->m_hThread.join();
 }
 
 TerminalHandle CTCPSocket::FindSocketByName(const QString& name) const {
@@ -100,41 +106,83 @@ void CTCPSocket::Run() {
   for (;;) {
     const int listenFd = m_listenSocket;  // read anew for every attempt: the stop clears it
     if (listenFd < 0) return;
-    const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    sockaddr_in peer{};
+    socklen_t peerLength = sizeof peer;
+    const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
     if (fd < 0) {
       if (m_listenSocket < 0) return;
-      // A failure that repeats (no descriptors left) must not spin the processor; others are retried at once.
+      // A failure that repeats (no descriptors left) must not spin the processor; the connections wait in the
+      // backlog and are taken as soon as ended terminals have given their descriptors back.
       if (errno != EINTR && errno != ECONNABORTED) std::this_thread::sleep_for(100ms);
       continue;
     }
-    JoinEndedUsers();
-    auto user = std::make_unique<CNewUser>(std::make_shared<TerminalConnection>(fd), this);
-    CNewUser* record = user.get();
-    std::lock_guard lock(m_clientsLock);
-    m_clients.push_back(std::move(user));
-    try {
-      record->m_hThread = std::thread(&SocketThreadProc<CNewUser>, record);
-    } catch (const std::system_error&) {
-      // The record stays in the list, unnamed, until the service stops.
-    }
+    Admit(fd, m_peerForTests.value_or(peer.sin_addr));
   }
+}
+
+void CTCPSocket::Admit(int fd, in_addr peer) {
+  // A host that may not be a terminal is closed before a byte of it is read.
+  if (!m_settings.allow.Allows(peer)) {
+    ::close(fd);
+    return;
+  }
+  std::unique_lock lock(m_clientsLock);
+  if (m_clients.size() >= size_t(m_settings.maxConnections)) {
+    LogRefusedLocked();
+    lock.unlock();
+    ::close(fd);
+    return;
+  }
+  auto user =
+      std::make_unique<CNewUser>(std::make_shared<TerminalConnection>(fd), this, terminalaccess::AddressText(peer));
+  CNewUser* record = user.get();
+  m_clients.push_back(std::move(user));
+  try {
+    // The record is in the list before its thread runs; the thread removes and destroys it when it ends.
+    std::thread(&SocketThreadProc<CNewUser>, record).detach();
+    ++m_runningThreads;
+  } catch (const std::system_error&) {
+    // The record stays in the list, unnamed, until the service stops.
+  }
+}
+
+void CTCPSocket::LogRefusedLocked() {
+  using namespace std::chrono_literals;
+  ++m_refused;
+  const auto now = std::chrono::steady_clock::now();
+  if (m_lastRefusedLine != std::chrono::steady_clock::time_point{} && now - m_lastRefusedLine < 60s) return;
+  SuperLog::Write(
+      2, QStringLiteral("终端连接已达上限%1个，拒绝了%2个连接。").arg(m_settings.maxConnections).arg(m_refused));
+  m_lastRefusedLine = now;
+  m_refused = 0;
+}
+
+void CTCPSocket::NoteRegistrationLocked(const CNewUser& user, const QString& name) const {
+  if (name.isEmpty() || name == user.m_strName) return;
+  for (const auto& other : m_clients)
+    if (other.get() != &user && other->m_strName == name && other->m_socket->IsOpen() &&
+        other->m_peerAddress != user.m_peerAddress) {
+      SuperLog::Write(
+          2,
+          QStringLiteral("终端名%1已由%2注册，%3又以此名注册。").arg(name, other->m_peerAddress, user.m_peerAddress));
+      return;
+    }
 }
 
 void CTCPSocket::RemoveUser(CNewUser* user) {
-  std::lock_guard lock(m_clientsLock);
+  std::unique_ptr<CNewUser> removed;
+  std::unique_lock lock(m_clientsLock);
   const auto found = std::find_if(m_clients.begin(), m_clients.end(),
                                   [user](const std::unique_ptr<CNewUser>& each) { return each.get() == user; });
-  if (found == m_clients.end()) return;
-  m_ended.push_back(std::move(*found));
-  m_clients.erase(found);
-}
-
-void CTCPSocket::JoinEndedUsers() {
-  std::vector<std::unique_ptr<CNewUser>> ended;
-  {
-    std::lock_guard lock(m_clientsLock);
-    ended.swap(m_ended);
+  if (found != m_clients.end()) {
+    removed = std::move(*found);
+    m_clients.erase(found);
   }
-  for (const auto& user : ended)
-    if (user->m_hThread.joinable()) user->m_hThread.join();
+  // The record goes outside the lock: its connection's descriptor is released with it (unless a sender
+  // still holds the handle), and its buffer with its thread's end.
+  lock.unlock();
+  removed.reset();
+  lock.lock();
+  --m_runningThreads;
+  m_threadEnded.notify_all();
 }

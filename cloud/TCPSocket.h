@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "cloud/NewUser.h"
+#include "cloud/TerminalAccess.h"
 #include "cloud/TerminalProtocol.h"
 
 // The decimal value of a port text, cut to 16 bits; 0 for a text that is no number.
@@ -36,12 +38,13 @@ class CTCPSocket {
   CTCPSocket(const CTCPSocket&) = delete;
   CTCPSocket& operator=(const CTCPSocket&) = delete;
 
-  // Listens on the port and starts the accept thread. Nothing is shown or logged; a service that could not
-  // listen runs without terminals (every lookup gives none).
+  // Listens on the port and starts the accept thread, with the limits of [Terminals] in "Station.ini" (who may
+  // connect, how many at once, how long a connection may take to register). Nothing is shown or logged; a
+  // service that could not listen runs without terminals (every lookup gives none).
   void StartServer(const QString& port = QString::fromLatin1(terminalprotocol::kTerminalServicePort));
   bool InitSocket(const QString& port);
   // Ends the accept thread at once (closing the listener wakes it), then ends every terminal's connection
-  // and joins its receive thread. Handles given out before fail their sends from then on.
+  // and waits for its receive thread to end. Handles given out before fail their sends from then on.
   void Stop();
 
   bool IsListening() const { return m_listenSocket >= 0; }
@@ -54,23 +57,34 @@ class CTCPSocket {
 
   // The accept loop.
   void Run();
-  // Takes the record out of the list; called only by the record's own thread as its last act. The record is
-  // destroyed once its thread has been joined.
+  // Takes the record out of the list and destroys it, releasing its connection at once; called only by the
+  // record's own thread as its last act.
   void RemoveUser(CNewUser* user);
 
-  // Tests listen on loopback only, and may listen on any free port ("0").
+  // Tests listen on loopback only, and may listen on any free port ("0"); they may also make every accepted
+  // connection seem to come from `peer`, to see who is let in.
   void ListenOnLoopbackForTests() { m_loopbackForTests = true; }
+  void SetPeerAddressForTests(in_addr peer) { m_peerForTests = peer; }
 
  private:
   friend class CNewUser;
-  void JoinEndedUsers();
+  // Takes the accepted connection `fd` from `peer` in, or closes it: from a host not allowed, or one too many.
+  void Admit(int fd, in_addr peer);
+  void LogRefusedLocked();
+  // Under m_clientsLock: a name taken by a live terminal from another address is logged.
+  void NoteRegistrationLocked(const CNewUser& user, const QString& name) const;
 
   sockaddr_in m_addr{};
   std::atomic<int> m_listenSocket{-1};
   QString m_pszPort;
   std::thread m_hAcceptThread;
+  terminalaccess::TerminalSettings m_settings;
   std::vector<std::unique_ptr<CNewUser>> m_clients;  // in the order in which they were accepted
-  std::vector<std::unique_ptr<CNewUser>> m_ended;    // out of the list, their threads ending
-  mutable std::mutex m_clientsLock;                  // the one lock: m_clients, m_ended and every record's m_strName
+  mutable std::mutex m_clientsLock;  // the one lock: m_clients, every record's m_strName and the counts below
+  std::condition_variable m_threadEnded;
+  int m_runningThreads = 0;  // receive threads not yet through RemoveUser
+  int m_refused = 0;         // connections refused for the limit since the last line about them
+  std::chrono::steady_clock::time_point m_lastRefusedLine{};
   bool m_loopbackForTests = false;
+  std::optional<in_addr> m_peerForTests;
 };

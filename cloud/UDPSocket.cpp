@@ -17,6 +17,7 @@ CUDPSocket::~CUDPSocket() { Stop(); }
 bool CUDPSocket::Start(const QString& port) {
   if (IsRunning()) return true;
   m_pszPort = port;
+  m_allow = terminalaccess::TerminalSettings::Read().allow;
   if (!InitSocket(port)) return false;
   m_stop = false;
   try {
@@ -66,6 +67,8 @@ void CUDPSocket::Run() {
     // A failed receive is passed over like a bad datagram; a longer datagram than the buffer is no request.
     if (length <= 0 || length > terminalprotocol::kMaxDiscoveryDatagram) continue;
     if (!terminalprotocol::IsDiscoveryRequest(request, static_cast<size_t>(length))) continue;
+    const in_addr source = m_peerForTests.value_or(m_senderAddr.sin_addr);
+    if (!m_allow.Allows(source) || !m_answers.Take(source)) continue;
     // The address the asking terminal can reach us by, which differs from interface to interface.
     const QByteArray answer =
         terminalprotocol::DiscoveryAnswer(LocalAddressToward(m_senderAddr), m_terminalServicePort);

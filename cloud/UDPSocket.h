@@ -6,8 +6,10 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <thread>
 
+#include "cloud/TerminalAccess.h"
 #include "cloud/TerminalProtocol.h"
 
 class CUDPSocket {
@@ -19,7 +21,9 @@ class CUDPSocket {
   CUDPSocket& operator=(const CUDPSocket&) = delete;
 
   // Prepares the socket and starts the responder thread; false (and no thread) when the socket could not be
-  // bound. Nothing is shown or logged.
+  // bound. Nothing is shown or logged. Only the hosts that [Terminals] Allow of "Station.ini" lets be
+  // terminals are answered, at most kAnswersPerSecond a second each, so that the answer, 27 times the
+  // request's size, cannot be turned against anyone.
   bool Start(const QString& port = QString::fromLatin1(terminalprotocol::kDiscoveryPort));
   bool InitSocket(const QString& port);
   // Ends the responder and joins its thread.
@@ -27,6 +31,8 @@ class CUDPSocket {
 
   bool IsRunning() const { return m_hThread.joinable(); }
   uint16_t BoundPort() const;
+
+  static constexpr int kAnswersPerSecond = 20;
 
   // The responder loop: answers requests until stopped. Neither a bad datagram nor a failed send ends it.
   void Run();
@@ -36,6 +42,8 @@ class CUDPSocket {
 
   // Tests bind to loopback only, and may bind to any free port ("0").
   void ListenOnLoopbackForTests() { m_loopbackForTests = true; }
+  // Tests may make every request seem to come from `peer` (the answer still goes to the real sender).
+  void SetPeerAddressForTests(in_addr peer) { m_peerForTests = peer; }
 
  private:
   sockaddr_in m_localAddr{};
@@ -45,7 +53,10 @@ class CUDPSocket {
   std::thread m_hThread;
   std::atomic<bool> m_stop{false};
   const uint16_t m_terminalServicePort;
+  terminalaccess::AllowList m_allow = terminalaccess::AllowList::Parse(QString());
+  terminalaccess::RateLimit m_answers{kAnswersPerSecond};
   bool m_loopbackForTests = false;
+  std::optional<in_addr> m_peerForTests;
 };
 
 // The address of this station that a peer at `peer` reaches it by: the local address the system would send

@@ -1,6 +1,7 @@
 #include "core/Config.h"
 
 #include "platform/appfolder.h"
+#include "platform/codepage.h"
 #include "platform/profile.h"
 
 namespace config {
@@ -34,6 +35,20 @@ bool Write(const TextKey& key, const QString& value, const QString& path) {
 bool Write(const IntKey& key, int value, const QString& path) {
   return Write(TextKey{key.section, key.key, ""}, QStringLiteral("%1").arg(value, key.width, 10, QLatin1Char('0')),
                path);
+}
+
+bool Update(const std::vector<IntKey>& keys, const std::function<void(std::vector<int>&)>& change,
+            const QString& path) {
+  return platform::UpdatePrivateProfileA(path.toStdString(), [&](const platform::ProfileSnapshot& file) {
+    std::vector<int> values;
+    for (const IntKey& key : keys) values.push_back(file.Int(key.section, key.key, key.defaultValue));
+    change(values);
+    std::vector<platform::ProfileEntry> entries;
+    for (size_t i = 0; i < keys.size(); ++i)
+      entries.push_back({keys[i].section, keys[i].key,
+                         platform::ToAnsi(QStringLiteral("%1").arg(values[i], keys[i].width, 10, QLatin1Char('0')))});
+    return entries;
+  });
 }
 
 int ReaderSpeedFromText(const QString& text) {

@@ -3,6 +3,8 @@
 // are read and written only through the private-profile functions, naming the full path each time (nothing is
 // cached, so every read sees the last write). Neither file is created here: a missing file reads as defaults.
 #include <QString>
+#include <functional>
+#include <vector>
 
 namespace config {
 
@@ -66,6 +68,9 @@ QString Read(const TextKey& key, const QString& path);
 int Read(const IntKey& key, const QString& path);
 bool Write(const TextKey& key, const QString& value, const QString& path);
 bool Write(const IntKey& key, int value, const QString& path);
+// Integer keys of one file that change together, read and written as one locked step and one replacement of
+// the file: `change` is given their current values, in the order of `keys`, and changes them in place.
+bool Update(const std::vector<IntKey>& keys, const std::function<void(std::vector<int>&)>& change, const QString& path);
 
 // The value forms that start-up and the device dialog share. Comparisons are exact (case-sensitive).
 struct ReaderSpeed {

@@ -1,8 +1,16 @@
 #include "core/HttpDownload.h"
 
 #include <QSaveFile>
+#include <algorithm>
 
+#include "core/StationSettings.h"
 #include "platform/http.h"
+
+HttpDownloadLimits PhotoDownloadLimits() {
+  HttpDownloadLimits limits;
+  limits.maxBytes = std::max(0, station_settings::Read(station_settings::kPlatformMaxPhotoBytes));
+  return limits;
+}
 
 bool HttpDownloadToFile(const QString& url, const QString& filePath, const HttpDownloadLimits& limits,
                         HttpDownloadFailure* failure) {
@@ -19,6 +27,8 @@ bool HttpDownloadToFile(const QString& url, const QString& filePath, const HttpD
   request.connect = limits.connect;
   request.stall = limits.stall;
   request.total = limits.total;
+  // A body over its bound is the answer's fault, not the file's: the transfer fails as a transfer.
+  request.maxBytes = limits.maxBytes;
   bool fileRefused = false;
   const platform::HttpResult result = platform::HttpTransfer(request, [&](const char* data, size_t size) {
     fileRefused = file.write(data, qint64(size)) != qint64(size);
@@ -29,7 +39,11 @@ bool HttpDownloadToFile(const QString& url, const QString& filePath, const HttpD
     file.cancelWriting();
     return false;
   }
-  if (!file.commit()) return false;  // still LocalFile
+  // A write that fails inside the buffer's flush (a full disk) must not be renamed into place.
+  if (!file.flush() || !file.commit()) {
+    file.cancelWriting();
+    return false;  // still LocalFile
+  }
   why = HttpDownloadFailure::None;
   return true;
 }

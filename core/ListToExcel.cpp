@@ -1,7 +1,6 @@
 #include "core/ListToExcel.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include "core/ListCtrlCl.h"
@@ -30,9 +29,13 @@ void CListToExcel::ExportListAsWorkbook(CListCtrlCl& list, const QString& title)
 
   QString path;
   if (!AskExportPath(list, path)) return;
+  const bool replacing = QFileInfo::exists(path);
   result = platform::xls::SaveWorkbook(path, bytes);
   if (!result.ok()) {
-    platform::MessageBox(&list, result.message, QString(), platform::MB_ICONERROR);
+    if (replacing)
+      platform::MessageBox(&list, QStringLiteral("覆盖文件时出错！"));
+    else
+      platform::MessageBox(&list, result.message, QString(), platform::MB_ICONERROR);
     return;
   }
   platform::MessageBox(&list, QStringLiteral("导出文件保存于%1!").arg(QDir::toNativeSeparators(path)));
@@ -45,10 +48,9 @@ bool CListToExcel::AskExportPath(CListCtrlCl& list, QString& path) {
                                 QStringLiteral("xls"), QStringLiteral("导出"));
   if (chosen.isEmpty()) return false;
   path = QFileInfo(chosen).absoluteFilePath();
-  if (PrepareExportFolder(path) && !QFile::remove(path)) {
-    platform::MessageBox(&list, QStringLiteral("覆盖文件时出错！"));
-    return false;
-  }
+  // A file already there is replaced by the save only once the new one is complete, never deleted first: a
+  // failed export leaves the operator's old file as it was, and says so.
+  PrepareExportFolder(path);
   return true;
 }
 

@@ -11,8 +11,8 @@ class CListToExcel {
   void ExportListAsWorkbook(CListCtrlCl& list, const QString& title);
 
   // Asks for the file (default name: the local time "yyyyMMddHHmmss.xls"); true with the chosen full path.
-  // An existing file at that path (the dialog has asked before replacing it) is deleted here; when that fails
-  // the operator is told and false is returned.
+  // An existing file at that path (the dialog has asked before replacing it) stays until the new workbook has
+  // been written completely, and then is replaced in one step.
   bool AskExportPath(CListCtrlCl& list, QString& path);
 
   // Creates the folders of `path`; tells whether a file or folder of that path exists.

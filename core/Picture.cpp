@@ -1,7 +1,10 @@
 #include "core/Picture.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QSet>
 #include <new>
 
 #include "platform/ui/msgbox.h"
@@ -11,6 +14,10 @@ namespace {
 // A picture's size in HIMETRIC (0.01 mm), as image files without their own resolution are measured: 96 dpi.
 constexpr int kHimetricPerInch = 2540;
 constexpr int kScreenDpi = 96;
+
+// A 6000 x 5000 photograph decodes into about 115 MB.
+constexpr int kMaxDecodedMegabytes = 128;
+const QSet<QByteArray> kPhotoFormats = {"jpeg", "png", "bmp", "gif"};
 
 int MulDiv(qint64 a, qint64 b, qint64 c) { return static_cast<int>((a * b + c / 2) / c); }
 
@@ -29,8 +36,15 @@ bool CPicture::LoadFromMemory(const void* bytes, qint64 size) {
                          platform::MB_OK | platform::MB_ICONERROR);
     return false;
   }
+  // Only the formats photographs come in are decoded, and never into more memory than a large photograph takes:
+  // the bytes come from the platform, and a few kilobytes can announce an image of billions of pixels.
+  QImageReader::setAllocationLimit(kMaxDecodedMegabytes);
+  QBuffer buffer(&copy);
+  QImageReader reader(&buffer);
+  reader.setDecideFormatFromContent(true);
+  if (!kPhotoFormats.contains(reader.format())) return false;
   auto image = std::make_unique<QImage>();
-  if (!image->loadFromData(copy) || image->isNull()) return false;
+  if (!reader.read(image.get()) || image->isNull()) return false;
   m_pPicture = std::move(image);
   return true;
 }

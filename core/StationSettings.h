@@ -17,7 +17,8 @@ inline constexpr config::TextKey kPlatformUser{"Platform", "User", ""};
 inline constexpr config::TextKey kPlatformPassword{"Platform", "Password", ""};
 inline constexpr config::TextKey kPlatformDatabase{"Platform", "Database", ""};  // empty: the account's name
 inline constexpr config::TextKey kPlatformWebHost{"Platform", "WebHost", ""};
-inline constexpr config::IntKey kPlatformConnectTimeout{"Platform", "ConnectTimeout", 10};  // seconds
+inline constexpr config::IntKey kPlatformConnectTimeout{"Platform", "ConnectTimeout", 10};      // seconds
+inline constexpr config::IntKey kPlatformMaxPhotoBytes{"Platform", "MaxPhotoBytes", 10485760};  // a download's body
 
 // COM1..COM4: a serial device path, or "simulator"; empty: nothing on that port.
 inline constexpr config::TextKey kComPorts[4] = {
@@ -29,6 +30,12 @@ inline constexpr config::TextKey kLedFolder{"Devices", "LedFolder", "led"};     
 
 inline constexpr config::TextKey kUpdateServer{"Update", "Server", ""};
 inline constexpr config::TextKey kUpdatePublicKey{"Update", "PublicKey", ""};
+
+// Who may be a class terminal (addresses and prefixes; empty: loopback, link-local, private ranges), how many
+// at once, and how long a connection may take to send its first frame (seconds).
+inline constexpr config::TextKey kTerminalsAllow{"Terminals", "Allow", ""};
+inline constexpr config::IntKey kTerminalsMaxConnections{"Terminals", "MaxConnections", 256};
+inline constexpr config::IntKey kTerminalsRegisterTimeout{"Terminals", "RegisterTimeout", 30};
 
 inline constexpr config::TextKey kHomePage{"Shell", "HomePage", ""};
 

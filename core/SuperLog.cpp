@@ -33,6 +33,8 @@ struct State {
   int m_nMaxFileLen = SuperLog::kDefaultMaxFileLen;
   std::recursive_mutex m_lock;  // pending text, time stamp, file and every file operation
   QString m_strPending;
+  int m_nPendingLines = 0;  // line ends in m_strPending
+  int m_nDroppedLines = 0;  // lines that went for the cap and are not yet told of in the file
   QString m_strTimestamp;
   int m_file = -1;
   int m_nOpenCount = 0;
@@ -55,16 +57,22 @@ State& S() {
 
 QString LogPath(const char* name) { return platform::AppFolder() + QLatin1String(name); }
 
-bool WriteAll(int fd, const QString& text) {
+// How much of a text reached the file, in UTF-16 units.
+struct Written {
+  bool ok;
+  qsizetype units;
+};
+
+Written WriteAll(int fd, const QString& text) {
   QByteArray bytes(text.size() * 2, Qt::Uninitialized);
   qToLittleEndian<quint16>(text.utf16(), text.size(), bytes.data());
   qsizetype done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-    if (n <= 0) return false;
+    if (n <= 0) return {false, done / 2};
     done += n;
   }
-  return true;
+  return {true, text.size()};
 }
 
 off_t FileLength(int fd) {
@@ -83,27 +91,45 @@ const QString& FormatTimestamp(State& s) {
   return s.m_strTimestamp;
 }
 
-// Under the lock. While the file cannot be opened the text stays pending, within its cap.
+// Under the lock. While the file cannot be opened or written (a full disk, a removed folder) the text stays
+// pending, within its cap, and is written once the file can be written again; a line that went meanwhile is
+// counted in one line of its own.
 void Flush(State& s) {
-  if (s.m_file < 0 || s.m_strPending.isEmpty()) return;
+  if (s.m_file < 0 || (s.m_strPending.isEmpty() && s.m_nDroppedLines == 0)) return;
   if (s.m_nState != kOpen && s.m_nState != kStopping) return;
-  if (!WriteAll(s.m_file, s.m_strPending)) s.m_nState = kFileError;
-  s.m_strPending.clear();
+  if (s.m_nDroppedLines > 0) {
+    const QString note =
+        FormatTimestamp(s) + QStringLiteral("Error! 日志文件无法写入，丢弃了最早的%1行。\r\n").arg(s.m_nDroppedLines);
+    if (!WriteAll(s.m_file, note).ok) {
+      s.m_nState = kFileError;
+      return;
+    }
+    s.m_nDroppedLines = 0;
+  }
+  const Written written = WriteAll(s.m_file, s.m_strPending);
+  // What reached the file is not written twice: only the rest stays pending.
+  s.m_nPendingLines -= s.m_strPending.first(written.units).count(QLatin1String("\r\n"));
+  s.m_strPending.remove(0, written.units);
+  if (!written.ok) s.m_nState = kFileError;
 }
 
 // Over the cap, the oldest lines go down to three quarters of it, so that the cut is not made on every line.
 void CapPending(State& s) {
-  if (s.m_strPending.size() <= SuperLog::kMaxPending) return;
-  const qsizetype excess = s.m_strPending.size() - SuperLog::kMaxPending / 4 * 3;
-  const qsizetype lineEnd = s.m_strPending.indexOf(QLatin1String("\r\n"), excess);
-  s.m_strPending.remove(0, lineEnd < 0 ? excess : lineEnd + 2);
+  if (s.m_nPendingLines <= SuperLog::kMaxPendingLines) return;
+  qsizetype cut = 0;
+  for (int i = s.m_nPendingLines - SuperLog::kMaxPendingLines / 4 * 3; i > 0; --i)
+    cut = s.m_strPending.indexOf(QLatin1String("\r\n"), cut) + 2;
+  const int dropped = s.m_nPendingLines - SuperLog::kMaxPendingLines / 4 * 3;
+  s.m_strPending.remove(0, cut);
+  s.m_nPendingLines -= dropped;
+  s.m_nDroppedLines += dropped;
 }
 
 int WriteFileHeader(State& s) {
   if (FileLength(s.m_file) != 0) return 0;
   QString head = QString(QChar(0xFEFF));
   if (s.m_nState == kOpen) head += kHeaderLine;
-  return WriteAll(s.m_file, head) ? 0 : -1;
+  return WriteAll(s.m_file, head).ok ? 0 : -1;
 }
 
 bool OpenNext(State& s, bool truncate) {
@@ -250,6 +276,7 @@ void SuperLog::Start() {
     s.m_nLevel = kDefaultLevel;
     s.m_nMaxFileLen = kDefaultMaxFileLen;
     s.m_strPending.clear();
+    s.m_nPendingLines = s.m_nDroppedLines = 0;
     s.m_nOpenCount = 0;
     s.m_nState = kNotOpened;
     s.m_bRunning = true;
@@ -259,6 +286,7 @@ void SuperLog::Start() {
   {
     std::lock_guard lock(s.m_lock);
     s.m_strPending = kHeaderLine;
+    s.m_nPendingLines = int(kHeaderLine.count(QLatin1String("\r\n")));
   }
   // The settings are not read yet, so the start value 1 applies and this line is always written.
   Write(1, QStringLiteral("Super logger start up."), true);
@@ -281,6 +309,7 @@ void SuperLog::Stop() {
     std::lock_guard lock(s.m_lock);
     s.accepting = false;
     s.m_strPending.clear();
+    s.m_nPendingLines = s.m_nDroppedLines = 0;
   }
   if (ended) {
     s.thread.reset();
@@ -300,6 +329,7 @@ int SuperLog::Write(int level, const QString& text, bool flushNow) {
     if (level >= 2) s.m_strPending += QLatin1String("Error! ");
     s.m_strPending += text;
     s.m_strPending += QLatin1String("\r\n");
+    ++s.m_nPendingLines;
     CapPending(s);
   }
   if (flushNow || s.m_strPending.size() > kFlushAbove) Flush(s);

@@ -31,6 +31,7 @@ class SuperLog {
   static constexpr int kDefaultMaxFileLen = 5242880;
   static constexpr int kMinMaxFileLen = 30721;
   static constexpr int kMaxMaxFileLen = 1073741824;
-  // Lines kept while the log file cannot be opened are capped at this many characters; the oldest go first.
-  static constexpr qsizetype kMaxPending = qsizetype(1) << 20;
+  // Lines kept while the log file cannot be opened or written are capped at this many; the oldest go first,
+  // and one line in the file says how many went.
+  static constexpr int kMaxPendingLines = 10000;
 };

@@ -8,11 +8,13 @@
 #include "core/MainFrm.h"
 #include "core/MySQLConn.h"
 #include "core/SplashWindow.h"
+#include "core/StationDatabase.h"
 #include "core/StationSettings.h"
 #include "core/SuperLog.h"
 #include "devices/cardreader/cardreader.h"
 #include "devices/led/ledscreens.h"
 #include "platform/ado/adoconn.h"
+#include "platform/appfolder.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
 #include "platform/ui/msgbox.h"
@@ -60,6 +62,11 @@ void CTovraneApp::SetDefaults() {
 }
 
 void CTovraneApp::Create() {
+  // A file of an earlier version is brought up to today's form before any connection uses it; a file that
+  // cannot be opened is left to the connection, which says why.
+  const QString database = platform::AppFolder() + QStringLiteral("nersery.mdb");
+  QString upgradeError;
+  if (QFileInfo::exists(database) && !UpgradeStationDatabase(database, &upgradeError)) SuperLog::Write(2, upgradeError);
   m_adoConn = std::make_unique<ADOConn>();
   m_szRemoteHost = platform::ToAnsi(station_settings::Read(station_settings::kPlatformHost));
   m_szRemoteUser = platform::ToAnsi(station_settings::Read(station_settings::kPlatformUser));
@@ -187,7 +194,7 @@ int CTovraneApp::ExitInstance() {
     m_pMainWnd = nullptr;
     // No device worker may still be touching the reader, the driver or this object: running ones are awaited
     // (an import finishes the step it is in).
-    AwaitDeviceWorkers(kThreadJoinBound);
+    const bool workersEnded = AwaitDeviceWorkers(kThreadJoinBound);
     // 1. No OLE here.
     // 2.
     if (m_hReader != 0) {
@@ -202,12 +209,13 @@ int CTovraneApp::ExitInstance() {
     const ClosePortFn closePort = platform::GetProc<ClosePortFn>(m_hCtrlDll, "ClosePort");
     m_pfnClosePort = closePort;
     if (!closePort || closePort() != 0) SuperLog::Write(1, QStringLiteral("关闭控制器串口失败."));
-    // 4.
-    if (m_hCtrlDll) {
+    // 4. A worker that did not end within its bound may still be inside the driver: the driver then stays
+    //    loaded (the process ends soon anyway), since unloading it would pull its code from under that thread.
+    if (m_hCtrlDll && workersEnded) {
       ForgetDriverEntries();
       platform::FreeLibrary(m_hCtrlDll);
-      m_hCtrlDll = nullptr;
     }
+    m_hCtrlDll = nullptr;
     // 5.
     m_pSpeakToken.reset();
     m_pStartupVoiceToken.reset();

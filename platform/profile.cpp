@@ -96,8 +96,7 @@ std::optional<std::string> LookUp(const std::string& path, std::string_view sect
 }
 
 // The file's text with section/key set to value; other lines kept byte for byte.
-std::string WithValue(const std::string& text, std::string_view section, std::string_view key,
-                      std::string_view value) {
+std::string WithValue(const std::string& text, std::string_view section, std::string_view key, std::string_view value) {
   const std::string eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
   const std::string entry = std::string(key) + "=" + std::string(value);
   std::vector<std::string_view> lines = SplitLines(text);
@@ -175,8 +174,46 @@ bool WriteAtomically(const std::string& path, const std::string& text) {
   bool ok = written == text.size() && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  if (!ok) {
+    unlink(temp.c_str());
+    return false;
+  }
+  // The rename is durable only once the folder's entry is on disk.
+  const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
+  return true;
+}
+
+// Each entry is one line: a line break (or a ']' in a section name, an '=' in a key) would let the text,
+// perhaps typed by a user, start other entries or sections of its own.
+bool Refused(std::string_view section, std::string_view key, std::string_view value, const std::string& path) {
+  const auto breaksLine = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
+  if (!breaksLine(section) && !breaksLine(key) && !breaksLine(value) && section.find(']') == std::string_view::npos &&
+      key.find('=') == std::string_view::npos)
+    return false;
+  Diag(2, QStringLiteral("cannot write [%1] %2 to %3: a name holds ']' or '=', or a text a line break")
+              .arg(FromAnsi(section), FromAnsi(key), QString::fromStdString(path)));
+  return true;
+}
+
+int ParseInt(const std::optional<std::string>& value, int defaultValue) {
+  if (!value) return defaultValue;
+  std::string_view v = *value;
+  bool negative = false;
+  if (!v.empty() && (v.front() == '-' || v.front() == '+')) {
+    negative = v.front() == '-';
+    v.remove_prefix(1);
+  }
+  long long n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') break;
+    n = n * 10 + (c - '0');
+    if (n > 0xFFFFFFFFLL) break;
+  }
+  return static_cast<int>(negative ? -n : n);
 }
 
 std::string Truncated(std::string value, size_t max) {
@@ -194,24 +231,32 @@ std::string GetPrivateProfileStringA(std::string_view section, std::string_view 
 
 bool WritePrivateProfileStringA(std::string_view section, std::string_view key, std::string_view value,
                                 const std::string& path) {
-  // Each entry is one line: a line break (or a ']' in a section name, an '=' in a key) would let the text,
-  // perhaps typed by a user, start other entries or sections of its own.
-  const auto breaksLine = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
-  if (breaksLine(section) || breaksLine(key) || breaksLine(value) || section.find(']') != std::string_view::npos ||
-      key.find('=') != std::string_view::npos) {
-    Diag(2, QStringLiteral("cannot write [%1] %2 to %3: a name holds ']' or '=', or a text a line break")
-                .arg(FromAnsi(section), FromAnsi(key), QString::fromStdString(path)));
-    return false;
-  }
+  return UpdatePrivateProfileA(path, [&](const ProfileSnapshot&) {
+    return std::vector<ProfileEntry>{{std::string(section), std::string(key), std::string(value)}};
+  });
+}
+
+int ProfileSnapshot::Int(std::string_view section, std::string_view key, int defaultValue) const {
+  return ParseInt(FindValue(text_, section, key), defaultValue);
+}
+
+bool UpdatePrivateProfileA(const std::string& path,
+                           const std::function<std::vector<ProfileEntry>(const ProfileSnapshot&)>& change) {
+  std::vector<ProfileEntry> entries;
   bool ok;
   {
     FolderLock lock(FolderOf(path));
-    const std::string text = ReadFile(path).value_or(std::string());
-    ok = WriteAtomically(path, WithValue(text, section, key, value));
+    std::string text = ReadFile(path).value_or(std::string());
+    entries = change(ProfileSnapshot(text));
+    for (const ProfileEntry& e : entries)
+      if (Refused(e.section, e.key, e.value, path)) return false;
+    for (const ProfileEntry& e : entries) text = WithValue(text, e.section, e.key, e.value);
+    ok = WriteAtomically(path, text);
   }
   if (!ok)
-    Diag(2, QStringLiteral("cannot write [%1] %2 to %3")
-                .arg(FromAnsi(section), FromAnsi(key), QString::fromStdString(path)));
+    for (const ProfileEntry& e : entries)
+      Diag(2, QStringLiteral("cannot write [%1] %2 to %3")
+                  .arg(FromAnsi(e.section), FromAnsi(e.key), QString::fromStdString(path)));
   return ok;
 }
 
@@ -224,25 +269,10 @@ QString GetPrivateProfileString(const QString& section, const QString& key, cons
 }
 
 int GetPrivateProfileInt(const QString& section, const QString& key, int defaultValue, const QString& path) {
-  std::optional<std::string> value = LookUp(path.toStdString(), ToAnsi(section), ToAnsi(key));
-  if (!value) return defaultValue;
-  std::string_view v = *value;
-  bool negative = false;
-  if (!v.empty() && (v.front() == '-' || v.front() == '+')) {
-    negative = v.front() == '-';
-    v.remove_prefix(1);
-  }
-  long long n = 0;
-  for (char c : v) {
-    if (c < '0' || c > '9') break;
-    n = n * 10 + (c - '0');
-    if (n > 0xFFFFFFFFLL) break;
-  }
-  return static_cast<int>(negative ? -n : n);
+  return ParseInt(LookUp(path.toStdString(), ToAnsi(section), ToAnsi(key)), defaultValue);
 }
 
-bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
-                               const QString& path) {
+bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value, const QString& path) {
   return WritePrivateProfileStringA(ToAnsi(section), ToAnsi(key), ToAnsi(value), path.toStdString());
 }
 

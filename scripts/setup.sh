@@ -14,6 +14,8 @@ packages=(
   fonts-wqy-microhei
   googletest libgtest-dev libgmock-dev
   python3 python3-xlrd
+  clang-14 libclang-rt-14-dev
+  libbenchmark-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,7 +6,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build; opts=()
 if [ "${1:-}" = "--sanitize" ]; then
   build=$top/build-sanitize; opts=(-DKV_SANITIZE=ON)
-  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # Leaks are reported; the objects that live until the process ends on purpose are named in lsan.supp.
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export LSAN_OPTIONS=suppressions=$top/scripts/lsan.supp:print_suppressions=0
 fi
 "$top/scripts/build.sh" "$build" "${opts[@]}"
 export QT_QPA_PLATFORM=offscreen

@@ -82,16 +82,20 @@ std::optional<QString> LookUpOrRegisterCard(ADOConn& db, const QString& identity
 }
 
 QString DailyCounter(const DailyNumber& number, const QString& prefix) {
-  const QString path = config::MainIniPath();
-  int counter = config::Read(number.counter, path);
-  const int storedDay = config::Read(number.day, path);
   const QDateTime now = platform::Now();  // taken once
   const QDate date = now.isValid() ? now.date() : QDate();
   const int day = date.isValid() ? date.day() : 0;
   const QString dateText = date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")) : QStringLiteral("00000000");
-  if (storedDay != day) counter = 0;
-  ++counter;
-  config::Write(number.counter, counter, path);
-  config::Write(number.day, day, path);
+  // The number and its day are read and written as one step: a crash or another writer between them could
+  // otherwise pair a new number with yesterday's day, and the next call would hand the day's numbers out again.
+  int counter = 0;
+  config::Update(
+      {number.counter, number.day},
+      [&](std::vector<int>& values) {
+        if (values[1] != day) values[0] = 0;
+        counter = ++values[0];
+        values[1] = day;
+      },
+      config::MainIniPath());
   return prefix + dateText + QStringLiteral("%1").arg(counter, number.counter.width, 10, QLatin1Char('0'));
 }

@@ -173,8 +173,7 @@ void CTovraneView::RunQuery(ParentJoin join) {
       QStringLiteral("Tab_StudentInfo.ClassCode = Class.ClassCode")};
   AdoValues values = {QString::fromLatin1(kHandoverCardType)};
   Condition dateCond =
-      m_strDate.isEmpty() ? Condition{}
-                          : Condition{QStringLiteral("DateDiff('d', Tab_HistoryInfo.SwingCardTime, ?) = 0"), m_strDate};
+      m_strDate.isEmpty() ? Condition{} : Condition{QStringLiteral("Tab_HistoryInfo.SwingDay = kv_day(?)"), m_strDate};
   const QList<Condition> gradeClass = m_gradeClass.Conditions();
   for (const Condition& c : QList<Condition>{dateCond, m_stuNoCond, m_stuNameCond} + gradeClass) {
     if (!c.IsSet()) continue;

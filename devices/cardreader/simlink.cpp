@@ -113,6 +113,8 @@ int ConnectTo(const std::string& path) {
   return -1;
 }
 
+constexpr int kAcceptRetryMs = 100;
+
 void Serve(int listenFd, int wakeFd) {
   for (;;) {
     pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
@@ -123,7 +125,15 @@ void Serve(int listenFd, int wakeFd) {
     if (fds[1].revents) return;
     if (!(fds[0].revents & POLLIN)) continue;
     int client = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) continue;
+    if (client < 0) {
+      // With no descriptor left the waiting connection keeps the listener readable: wait a little (or for the
+      // stop) instead of spinning, then try again.
+      if (errno != EINTR && errno != ECONNABORTED) {
+        pollfd wake{wakeFd, POLLIN, 0};
+        if (poll(&wake, 1, kAcceptRetryMs) > 0) return;
+      }
+      continue;
+    }
     std::string line;
     if (ReadLine(client, wakeFd, kClientTimeoutMs, line)) SendAll(client, RunCommand(line) + "\n");
     close(client);

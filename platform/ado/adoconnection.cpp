@@ -16,13 +16,43 @@
 
 namespace platform::ado {
 
-// The connection handle, shared by the connection and its recordsets; `mutex` guards every use of `db`,
-// so that a transaction of one thread never interleaves with another's statements.
+// Prepared statements of one connection kept for reuse, by their text: a card event runs the same few
+// statements again and again, and preparing is most of their cost. A statement is in the cache only while it
+// is not in use; it comes back reset and with its bindings cleared, so nothing of one use reaches the next.
+// SQLite prepares a kept statement again by itself when the schema has changed; the cache is emptied after a
+// statement that changes the schema all the same, and when the connection closes.
+class StatementCache {
+ public:
+  ~StatementCache() { Clear(); }
+  sqlite3_stmt* Take(const QByteArray& sql) { return statements_.take(sql); }
+  void Put(const QByteArray& sql, sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (statements_.size() >= kMaxStatements || statements_.contains(sql)) {
+      sqlite3_finalize(stmt);
+      return;
+    }
+    statements_.insert(sql, stmt);
+  }
+  void Clear() {
+    for (sqlite3_stmt* stmt : std::as_const(statements_)) sqlite3_finalize(stmt);
+    statements_.clear();
+  }
+
+ private:
+  static constexpr int kMaxStatements = 64;
+  QHash<QByteArray, sqlite3_stmt*> statements_;
+};
+
+// The connection handle, shared by the connection and its recordsets; `mutex` guards every use of `db` and
+// of its statements, so that a transaction of one thread never interleaves with another's statements.
 struct Handle {
   std::mutex mutex;
   sqlite3* db = nullptr;
+  StatementCache statements;
   QString openError;  // why the connection is not open
   ~Handle() {
+    statements.Clear();
     if (db) sqlite3_close_v2(db);
   }
 };
@@ -72,27 +102,44 @@ AdoValue ColumnValue(sqlite3_stmt* stmt, int i) {
   }
 }
 
-// A prepared statement that finalizes itself.
+// A prepared statement that goes back to its connection's cache when done, or is finalized without one.
 struct Statement {
   sqlite3_stmt* stmt = nullptr;
-  ~Statement() { sqlite3_finalize(stmt); }
+  StatementCache* cache = nullptr;
+  QByteArray sql;
+  ~Statement() {
+    if (cache && stmt)
+      cache->Put(sql, stmt);
+    else
+      sqlite3_finalize(stmt);
+  }
 };
 
-// Prepares exactly one statement (already translated) and binds its values; false with `error` set.
-bool Prepare(sqlite3* db, const QString& sql, const AdoValues& values, Statement& out, QString& error) {
+// Prepares exactly one statement (already translated), or takes it from `cache`, and binds its values; false
+// with `error` set.
+bool Prepare(sqlite3* db, const QString& sql, const AdoValues& values, Statement& out, QString& error,
+             StatementCache* cache = nullptr) {
   const QByteArray utf8 = sql.toUtf8();
-  const char* tail = nullptr;
-  if (sqlite3_prepare_v2(db, utf8.constData(), utf8.size(), &out.stmt, &tail) != SQLITE_OK) {
-    error = DbError(db);
-    return false;
-  }
+  out.stmt = cache ? cache->Take(utf8) : nullptr;
   if (!out.stmt) {
-    error = QStringLiteral("the statement is empty");
-    return false;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), cache ? SQLITE_PREPARE_PERSISTENT : 0, &out.stmt,
+                           &tail) != SQLITE_OK) {
+      error = DbError(db);
+      return false;
+    }
+    if (!out.stmt) {
+      error = QStringLiteral("the statement is empty");
+      return false;
+    }
+    if (!QByteArray(tail).replace(';', ' ').trimmed().isEmpty()) {
+      error = QStringLiteral("one statement at a time: text follows the first statement");
+      return false;  // finalized, never kept
+    }
   }
-  if (!QByteArray(tail).replace(';', ' ').trimmed().isEmpty()) {
-    error = QStringLiteral("one statement at a time: text follows the first statement");
-    return false;
+  if (cache) {
+    out.cache = cache;
+    out.sql = utf8;
   }
   if (sqlite3_bind_parameter_count(out.stmt) != values.size()) {
     error = QStringLiteral("the statement has %1 parameter marks but %2 values were given")
@@ -132,6 +179,12 @@ bool Run(sqlite3* db, sqlite3_stmt* stmt, QString& error, const std::function<vo
     return false;
   }
   return true;
+}
+
+// True for a statement that changes the schema (the card report's scratch tables are dropped and made anew).
+bool ChangesSchema(sqlite3_stmt* stmt) {
+  const QByteArray sql = QByteArray(sqlite3_sql(stmt)).trimmed().left(6).toUpper();
+  return sql == "CREATE" || sql.startsWith("DROP") || sql.startsWith("ALTER");
 }
 
 QString DataSource(const QString& connectionString) {
@@ -189,6 +242,47 @@ bool CreateDatabaseFile(const QString& path, const QString& schemaSql, QString* 
     ok = false;
   }
   if (!ok && error) *error = why;
+  return ok;
+}
+
+bool AddDayColumn(const QString& path, const QString& table, const QString& timeColumn, const QString& dayColumn,
+                  QString* error) {
+  QString why;
+  sqlite3* db = OpenFile(path, why);
+  bool ok = db && Exec(db, "BEGIN IMMEDIATE", why);  // checked and changed as one step, whoever opens it too
+  if (ok) {
+    const auto count = [&](const QString& sql, const AdoValues& values) {
+      Statement s;
+      return Prepare(db, sql, values, s, why) && sqlite3_step(s.stmt) == SQLITE_ROW ? sqlite3_column_int(s.stmt, 0)
+                                                                                    : -1;
+    };
+    const int tables = count("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?", {table});
+    const int columns = count("SELECT count(*) FROM pragma_table_xinfo(?) WHERE name = ?", {table, dayColumn});
+    ok = tables >= 0 && columns >= 0;
+    if (ok && tables == 1 && columns == 0) {
+      QStringList statements;
+      {
+        Statement old;
+        ok = Prepare(db,
+                     "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND "
+                     "(sql LIKE '%kv!_day(%' ESCAPE '!' OR sql LIKE '%kv!_time(%' ESCAPE '!')",
+                     {table}, old, why);
+        while (ok && sqlite3_step(old.stmt) == SQLITE_ROW)
+          statements << "DROP INDEX " +
+                            Quoted(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(old.stmt, 0))));
+      }
+      statements << QString("ALTER TABLE %1 ADD COLUMN %2 TEXT GENERATED ALWAYS AS (%3) VIRTUAL")
+                        .arg(Quoted(table), Quoted(dayColumn), DayExpression(Quoted(timeColumn)))
+                 << QString("CREATE INDEX %1 ON %2 (%3)")
+                        .arg(Quoted(table + '_' + dayColumn), Quoted(table), Quoted(dayColumn));
+      for (const QString& statement : statements)
+        if (ok) ok = Exec(db, statement.toUtf8().constData(), why);
+    }
+    ok = ok && Exec(db, "COMMIT", why);
+    if (!ok) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close_v2(db);
+  if (!ok && error) *error = why + ": " + path;
   return ok;
 }
 
@@ -261,7 +355,7 @@ bool AdoRecordset::Load() {
   }
   platform::ado::Statement s;
   const int skip = table_.isEmpty() ? 0 : 1;  // the row key selected first
-  bool ok = platform::ado::Prepare(handle_->db, statement_, values_, s, error_);
+  bool ok = platform::ado::Prepare(handle_->db, statement_, values_, s, error_, &handle_->statements);
   if (ok) {
     const int count = sqlite3_column_count(s.stmt);
     for (int i = skip; i < count; ++i) columns_ << QString::fromUtf8(sqlite3_column_name(s.stmt, i));
@@ -388,7 +482,8 @@ bool AdoRecordset::Update() {
     return false;
   }
   platform::ado::Statement s;
-  if (!platform::ado::Prepare(handle_->db, sql, values, s, error_) || !platform::ado::Run(handle_->db, s.stmt, error_))
+  if (!platform::ado::Prepare(handle_->db, sql, values, s, error_, &handle_->statements) ||
+      !platform::ado::Run(handle_->db, s.stmt, error_))
     return false;
   const qint64 rowid = edit_ == Edit::New ? sqlite3_last_insert_rowid(handle_->db) : rowids_[pos_];
   const bool added = edit_ == Edit::New;
@@ -406,7 +501,7 @@ bool AdoRecordset::Update() {
   platform::ado::Statement reread;
   QString ignored;
   if (platform::ado::Prepare(handle_->db, QString("SELECT * FROM %1 WHERE rowid = ?").arg(Quoted(table_)), {rowid},
-                             reread, ignored) &&
+                             reread, ignored, &handle_->statements) &&
       sqlite3_step(reread.stmt) == SQLITE_ROW) {
     for (int i = 0; i < sqlite3_column_count(reread.stmt); ++i) {
       const QString name = QString::fromUtf8(sqlite3_column_name(reread.stmt, i));
@@ -444,6 +539,7 @@ bool AdoConnection::IsOpen() const { return handle_ && handle_->db; }
 void AdoConnection::Close() {
   if (!handle_) return;
   std::lock_guard lock(handle_->mutex);
+  handle_->statements.Clear();
   if (handle_->db) sqlite3_close_v2(handle_->db);
   handle_->db = nullptr;
 }
@@ -454,7 +550,8 @@ AdoRecordsetPtr AdoConnection::OpenRecordset(const QString& statement, const Ado
   // Refuse a statement that cannot run at once; its rows are read when the caller first asks for them.
   std::lock_guard lock(handle_->mutex);
   platform::ado::Statement s;
-  if (!platform::ado::Prepare(handle_->db, rs->statement_, values, s, error_)) return AdoRecordset::Failed(error_);
+  if (!platform::ado::Prepare(handle_->db, rs->statement_, values, s, error_, &handle_->statements))
+    return AdoRecordset::Failed(error_);
   return rs;
 }
 
@@ -466,9 +563,11 @@ bool AdoConnection::Execute(const QString& statement, const AdoValues& values, l
   }
   std::lock_guard lock(handle_->mutex);
   platform::ado::Statement s;
-  if (!platform::ado::Prepare(handle_->db, platform::ado::TranslateStatement(statement), values, s, error_) ||
+  if (!platform::ado::Prepare(handle_->db, platform::ado::TranslateStatement(statement), values, s, error_,
+                              &handle_->statements) ||
       !platform::ado::Run(handle_->db, s.stmt, error_))
     return false;
+  if (platform::ado::ChangesSchema(s.stmt)) handle_->statements.Clear();
   if (recordsAffected && !sqlite3_stmt_readonly(s.stmt)) *recordsAffected = long(sqlite3_changes(handle_->db));
   return true;
 }

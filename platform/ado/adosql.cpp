@@ -342,6 +342,25 @@ std::optional<TableSelect> AsTableSelect(const QString& statement) {
                      Join(t, 0, select + 1) + " rowid AS kv_rowid," + Join(t, select + 1, t.size())};
 }
 
+QString DayExpression(const QString& column) {
+  // "2016-3-7 8:5:9" -> the date part "2016-3-7" (up to a blank or a 'T'; a '/' read as '-') -> year, month and
+  // day of 1-4, 1-2 and 1-2 digits -> "2016-03-07", kept only when SQLite's calendar gives that same date back.
+  const QString t = QStringLiteral("trim(%1)").arg(column);
+  const QString d =
+      QStringLiteral("replace(substr(%1, 1, instr(replace(%1, 'T', ' ') || ' ', ' ') - 1), '/', '-')").arg(t);
+  const QString y = QStringLiteral("substr(%1, 1, instr(%1, '-') - 1)").arg(d);
+  const QString rest = QStringLiteral("substr(%1, instr(%1, '-') + 1)").arg(d);
+  const QString m = QStringLiteral("substr(%1, 1, instr(%1, '-') - 1)").arg(rest);
+  const QString day = QStringLiteral("substr(%1, instr(%1, '-') + 1)").arg(rest);
+  const auto digits = [](const QString& part, int most) {
+    return QStringLiteral("length(%1) >= 1 AND length(%1) <= %2 AND %1 NOT GLOB '*[^0-9]*'").arg(part).arg(most);
+  };
+  // Joined, not arg(): the format's "%02d" would read as a place marker.
+  const QString text = "printf('%04d-%02d-%02d', " + y + ", " + m + ", " + day + ")";
+  return "CASE WHEN " + digits(y, 4) + " AND " + digits(m, 2) + " AND " + digits(day, 2) + " AND date(" + text +
+         ", '+0 days') = " + text + " THEN " + text + " END";
+}
+
 bool RegisterFunctions(sqlite3* db) {
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
   return sqlite3_create_function_v2(db, "DateDiff", 3, flags, nullptr, DateDiff, nullptr, nullptr, nullptr) ==

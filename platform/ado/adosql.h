@@ -39,6 +39,10 @@ struct TableSelect {
 };
 std::optional<TableSelect> AsTableSelect(const QString& translatedStatement);
 
+// An SQL expression of SQLite's own functions that gives what kv_day gives for a time text in `column` (NULL
+// for text that is no date), for generated columns that other programs can maintain too.
+QString DayExpression(const QString& column);
+
 // Registers the functions above on `db`; false when SQLite refused one.
 bool RegisterFunctions(sqlite3* db);
 

@@ -357,7 +357,9 @@ Result WriteWorkbook(const QString& path, const Table& table) {
 
 Result SaveWorkbook(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return {};
+  // The flush is checked before the commit: a write that fails inside the buffer's flush (a full disk, a file
+  // too long) would otherwise still be renamed into place.
+  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() && file.commit()) return {};
   return Fail(Status::CannotWrite, QStringLiteral("无法写入文件%1：%2").arg(path, file.errorString()));
 }
 

@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <cstdlib>
 
 #include "core/ListCtrlCl.h"
@@ -14,10 +16,12 @@ constexpr int kRows = 100000;
 void Fill(CListCtrlCl& list) {
   list.DeleteAllItems();
   for (int i = 0; i < kRows; ++i) {
+    // The scattered values are made in 64 bits: i * 104729 outgrows an int long before the last row.
+    const qint64 n = i;
     const int at = list.InsertItem(i, QString::number(i));
-    list.SetItemText(at, 1, QStringLiteral("2024%1").arg((i * 7919) % kRows, 6, 10, QChar(u'0')));
-    list.SetItemText(at, 2, QStringLiteral("学生%1").arg((i * 104729) % 5000));
-    list.SetItemText(at, 4, QString::number((i * 31) % 977));
+    list.SetItemText(at, 1, QStringLiteral("2024%1").arg((n * 7919) % kRows, 6, 10, QChar(u'0')));
+    list.SetItemText(at, 2, QStringLiteral("学生%1").arg((n * 104729) % 5000));
+    list.SetItemText(at, 4, QString::number((n * 31) % 977));
     list.SetItemData(at, quintptr(i));
   }
   QCoreApplication::processEvents();
@@ -38,7 +42,48 @@ void BM_Fill100k(benchmark::State& state) {
   ShownList s;
   for (auto _ : state) Fill(s.list);
 }
-BENCHMARK(BM_Fill100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fill100k)->Name("report list, 100,000 rows, fill/ours")->Unit(benchmark::kMillisecond);
+
+// The bare equivalent: Qt's own item model in a table view, filled with the same texts.
+struct ShownModel {
+  QStandardItemModel model{0, 6};
+  QTableView view;
+  ShownModel() {
+    view.setModel(&model);
+    view.resize(800, 600);
+    view.show();
+    QCoreApplication::processEvents();
+  }
+  void Fill() {
+    model.setRowCount(0);
+    model.setRowCount(kRows);
+    for (int i = 0; i < kRows; ++i) {
+      const qint64 n = i;
+      model.setItem(i, 0, new QStandardItem(QString::number(i)));
+      model.setItem(i, 1, new QStandardItem(QStringLiteral("2024%1").arg((n * 7919) % kRows, 6, 10, QChar(u'0'))));
+      model.setItem(i, 2, new QStandardItem(QStringLiteral("学生%1").arg((n * 104729) % 5000)));
+      model.setItem(i, 4, new QStandardItem(QString::number((n * 31) % 977)));
+    }
+    QCoreApplication::processEvents();
+  }
+};
+
+void BM_ModelFill100k(benchmark::State& state) {
+  ShownModel s;
+  for (auto _ : state) s.Fill();
+}
+BENCHMARK(BM_ModelFill100k)
+    ->Name("report list, 100,000 rows, fill/bare QStandardItemModel")
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ModelSort100k(benchmark::State& state) {
+  ShownModel s;
+  s.Fill();
+  for (auto _ : state) {
+    s.model.sort(1);
+    QCoreApplication::processEvents();
+  }
+}
 
 void BM_Sort100k(benchmark::State& state) {
   ShownList s;
@@ -49,7 +94,12 @@ void BM_Sort100k(benchmark::State& state) {
     QCoreApplication::processEvents();
   }
 }
-BENCHMARK(BM_Sort100k)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort100k)->Name("report list, 100,000 rows, sort/ours")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelSort100k)
+    ->Name("report list, 100,000 rows, sort/bare QStandardItemModel")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort100k)->Name("report list, 100,000 rows, sort by name")->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort100k)->Name("report list, 100,000 rows, sort by number")->Arg(4)->Unit(benchmark::kMillisecond);
 
 // Every row selected: the selection moves with its rows.
 void BM_SortAllSelected100k(benchmark::State& state) {
@@ -61,7 +111,7 @@ void BM_SortAllSelected100k(benchmark::State& state) {
     QCoreApplication::processEvents();
   }
 }
-BENCHMARK(BM_SortAllSelected100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortAllSelected100k)->Name("report list, 100,000 rows, sort all selected")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

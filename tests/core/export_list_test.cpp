@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <csignal>
 
 #include "core/ListCtrlCl.h"
 #include "core/ListToExcel.h"
@@ -107,6 +109,25 @@ TEST_F(Export, PathThatCannotBeReplacedIsReported) {
   Run();
   EXPECT_EQ(boxes.texts(), QStringList{"覆盖文件时出错！"});
   EXPECT_TRUE(QFileInfo(answer).isDir());
+}
+
+// The new workbook cannot be written whole (the process may write no file longer than a few bytes): the old
+// file stays byte for byte, and the operator is told.
+TEST_F(Export, FailedWriteLeavesTheOldFileAsItWas) {
+  dir.write("out.xls", "the operator's own workbook");
+  Fill({"序号", "学号", "姓名"}, kStudents);
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  Run();
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(boxes.texts(), QStringList{"覆盖文件时出错！"});
+  EXPECT_EQ(dir.read("out.xls"), "the operator's own workbook");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.xls"});  // no temporary file left
 }
 
 TEST_F(Export, MissingFoldersAreCreated) {

@@ -93,6 +93,26 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadCase{"never_answers", "", false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A body over the bound, announced or not, is refused and nothing is stored.
+TEST(HttpDownloadRefused, BodyOverTheBoundLeavesTheFile) {
+  HttpDownloadLimits limits = kTestLimits;
+  limits.maxBytes = 10;
+  for (const QByteArray& answer : {QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 15\r\n\r\n") + kJpegLike,
+                                   QByteArray("HTTP/1.0 200 OK\r\n\r\n") + QByteArray(100000, 'x')}) {
+    testsupport::ScratchFolder dir;
+    dir.write("pic.jpg", kOld);
+    TinyHttpServer server(answer);
+    EXPECT_FALSE(
+        HttpDownloadToFile(QString("http://127.0.0.1:%1/a.jpg").arg(server.port()), dir.file("pic.jpg"), limits));
+    EXPECT_EQ(dir.read("pic.jpg"), kOld);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"pic.jpg"});
+  }
+  limits.maxBytes = 15;  // exactly the bound is still taken
+  testsupport::ScratchFolder dir;
+  TinyHttpServer server("HTTP/1.1 200 OK\r\nContent-Length: 15\r\n\r\n" + kJpegLike);
+  EXPECT_TRUE(HttpDownloadToFile(QString("http://127.0.0.1:%1/a.jpg").arg(server.port()), dir.file("pic.jpg"), limits));
+}
+
 TEST(HttpDownloadRefused, NoServerOrNoFolderOrNoWebAddressLeavesTheFile) {
   testsupport::ScratchFolder dir;
   dir.write("pic.jpg", kOld);

@@ -28,6 +28,30 @@ QByteArray Jpeg(int width, int height) {
   return bytes;
 }
 
+// A PNG of `side` x `side` one-bit pixels, all black: tens of kilobytes that would decode into gigabytes.
+QByteArray PngBomb(quint32 side) {
+  const auto crc32 = [](const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+      crc ^= quint8(c);
+      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+  };
+  const auto be32 = [](quint32 v) {
+    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(bytes, 4);
+  };
+  const auto chunk = [&](const char* type, const QByteArray& data) {
+    const QByteArray body = QByteArray(type) + data;
+    return be32(quint32(data.size())) + body + be32(crc32(body));
+  };
+  const QByteArray header = be32(side) + be32(side) + QByteArray("\x01\x00\x00\x00\x00", 5);  // 1 bit grey
+  const QByteArray rows(qsizetype(side) * ((side + 7) / 8 + 1), '\0');
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", qCompress(rows, 9).mid(4)) +
+         chunk("IEND", {});
+}
+
 bool Near(QRgb a, QColor b) {
   return std::abs(qRed(a) - b.red()) < 40 && std::abs(qGreen(a) - b.green()) < 40 && std::abs(qBlue(a) - b.blue()) < 40;
 }
@@ -61,7 +85,11 @@ TEST(Picture, BytesThatAreNoPictureLeaveNoneAndShowNoMessage) {
   const struct {
     const char* name;
     QByteArray bytes;
-  } cases[] = {{"text", text}, {"zero bytes", QByteArray()}, {"cut JPEG", Jpeg(40, 40).left(20)}};
+  } cases[] = {{"text", text},
+               {"zero bytes", QByteArray()},
+               {"cut JPEG", Jpeg(40, 40).left(20)},
+               {"20000 x 20000 PNG", PngBomb(20000)},
+               {"a format photographs never come in", "P3\n1 1\n255\n0 0 0\n"}};
   for (const auto& c : cases) {
     testsupport::BoxRecorder boxes;
     CPicture picture;
@@ -81,6 +109,24 @@ TEST(Picture, BytesThatAreNoPictureLeaveNoneAndShowNoMessage) {
   CPicture none;
   EXPECT_FALSE(none.LoadFromMemory(nullptr, 10));
   EXPECT_FALSE(none.DrawInRect(nullptr, QRect(0, 0, 1, 1)));
+}
+
+TEST(Picture, EveryFormatOfPhotographsIsRead) {
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  for (const char* format : {"JPG", "PNG", "BMP"}) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, format)) << format;
+    CPicture picture;
+    EXPECT_TRUE(picture.LoadFromMemory(bytes)) << format;
+  }
+  // Qt writes no GIF: the smallest one by hand (one black pixel).
+  const QByteArray gif = QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
+  CPicture picture;
+  EXPECT_TRUE(picture.LoadFromMemory(gif));
+  EXPECT_TRUE(PngBomb(64).size() > 0 && picture.LoadFromMemory(PngBomb(64)));  // the form itself is a PNG
 }
 
 TEST(Picture, ANewPictureReplacesTheOldAndReleaseEmptiesIt) {

@@ -155,15 +155,46 @@ TEST(SuperLog, PendingTextIsCappedWhileTheFileCannotBeOpened) {
   LogFolder dir;
   ASSERT_TRUE(QDir(dir.path()).mkdir("syslog1.txt"));  // opens for nobody, root included
   SuperLog::Start();
-  const QString filler(1000, QChar('y'));
   SuperLog::Write(1, "first line");
-  for (int i = 0; i < 3 * SuperLog::kMaxPending / 1000; ++i) SuperLog::Write(1, filler);
+  const int filler = 3 * SuperLog::kMaxPendingLines;
+  for (int i = 0; i < filler; ++i) SuperLog::Write(1, QStringLiteral("filler %1").arg(i));
   SuperLog::Write(1, "last line");
   ASSERT_TRUE(QDir(dir.file("syslog1.txt")).removeRecursively());
   ASSERT_TRUE(dir.waitFor("last line"));
   const QString text = dir.log();
   EXPECT_FALSE(text.contains("first line"));
-  EXPECT_LE(text.size(), SuperLog::kMaxPending + 2000);
+  EXPECT_LE(text.count("filler "), SuperLog::kMaxPendingLines);
+  // One line tells how many went, and it comes before the lines that were kept.
+  const qsizetype note = text.indexOf("日志文件无法写入，丢弃了最早的");
+  ASSERT_GE(note, 0);
+  EXPECT_EQ(text.count("日志文件无法写入"), 1);
+  EXPECT_LT(note, text.indexOf("filler "));
+  const qsizetype count = note + QStringLiteral("日志文件无法写入，丢弃了最早的").size();
+  const int dropped = text.mid(count, text.indexOf(u'行', count) - count).toInt();
+  EXPECT_GE(dropped + text.count("filler "), filler);  // every filler line was either kept or counted
+}
+
+// Writes that fail (the file is on a full device) lose no line: once the file can be written again, every
+// line arrives once, in order.
+TEST(SuperLog, LinesOfFailedWritesArriveOnceInOrder) {
+  LogFolder dir;
+  ASSERT_TRUE(QFile::link("/dev/full", dir.file("syslog1.txt")));
+  SuperLog::Start();
+  for (int i = 0; i < 500; ++i) SuperLog::Write(1, QStringLiteral("line %1").arg(i), i % 50 == 0);
+  QTest::qWait(100);  // the log thread meets the full device a few times
+  ASSERT_TRUE(QFile::remove(dir.file("syslog1.txt")));
+  ASSERT_TRUE(dir.waitFor("line 499"));
+  SuperLog::Stop();
+  const QString text = dir.log();
+  qsizetype at = 0;
+  for (int i = 0; i < 500; ++i) {
+    const QString line = QStringLiteral(" line %1\r\n").arg(i);
+    EXPECT_EQ(text.count(line), 1) << i;
+    const qsizetype next = text.indexOf(line, at);
+    ASSERT_GE(next, at) << i;
+    at = next;
+  }
+  EXPECT_FALSE(text.contains("日志文件无法写入"));
 }
 
 }  // namespace

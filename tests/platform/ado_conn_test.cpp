@@ -310,4 +310,31 @@ TEST_F(AdoTest, SchemaMakesEveryTableWithItsCodeRowsAndIsNeverWrittenOverAnExist
   EXPECT_TRUE(QFile::exists(dir.file("other.mdb")));
 }
 
+// Kept statements: one made again after its table was dropped and made anew (as the card report's scratch
+// tables are) reads the new table; one connection's statements are its own; a use binds only its own values.
+TEST_F(AdoTest, KeptStatementsFollowTheSchemaAndTheirOwnConnection) {
+  MakeDatabase();
+  AdoConnection first, second;
+  ASSERT_TRUE(first.Open(ADOConn::ConnectionString()));
+  ASSERT_TRUE(second.Open(ADOConn::ConnectionString()));
+  ASSERT_TRUE(first.Execute("select distinct gradecode into EduCode_tmp from Grade"));
+  ASSERT_TRUE(first.Execute("insert into EduCode_tmp (gradecode) values ('01')"));
+  EXPECT_EQ(One(first.OpenRecordset("select * from EduCode_tmp")), "01");
+  ASSERT_TRUE(first.Execute("drop table EduCode_tmp"));
+  ASSERT_TRUE(first.Execute("create table EduCode_tmp (other TEXT, gradecode TEXT)"));
+  ASSERT_TRUE(first.Execute("insert into EduCode_tmp (other, gradecode) values ('new', '02')"));
+  auto rs = first.OpenRecordset("select * from EduCode_tmp");
+  ASSERT_EQ(rs->GetFieldCount(), 2);
+  EXPECT_EQ(rs->GetCollect("other").toString(), "new");
+  EXPECT_EQ(One(second.OpenRecordset("select * from EduCode_tmp")), "new");
+  first.Close();  // its statements go with it; the other connection's stay usable
+  EXPECT_EQ(One(second.OpenRecordset("select * from EduCode_tmp")), "new");
+  for (const AdoValue& value : {AdoValue("text"), AdoValue(), AdoValue(7), AdoValue()}) {
+    auto same = second.OpenRecordset("select ?", {value});
+    ASSERT_FALSE(same->IsEOF());
+    EXPECT_EQ(same->GetCollect(0).IsNull(), value.IsNull());
+    EXPECT_EQ(same->GetCollect(0).toString(), value.toString());
+  }
+}
+
 }  // namespace

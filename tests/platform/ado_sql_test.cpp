@@ -67,8 +67,10 @@ TEST_F(AdoSql, DayAndRangeSelectSwipesOverUnpaddedTimes) {
   };
   // One calendar day, the day given in each form the windows use.
   const QStringList day7 = {"2016-3-7 0:0:0", "2016-03-07 08:05:09", "2016-3-7 23:59:59"};
-  for (const char* day : {"2016-3-7", "2016-03-07", "2016-3-7 12:00:00"})
+  for (const char* day : {"2016-3-7", "2016-03-07", "2016-3-7 12:00:00"}) {
     EXPECT_EQ(list("DateDiff('d', Tab_HistoryInfo.SwingCardTime, ?) = 0", {day}), day7) << day;
+    EXPECT_EQ(list("Tab_HistoryInfo.SwingDay = kv_day(?)", {day}), day7) << day;  // the history window's form
+  }
   // A range of days, both ends included, given as dates.
   EXPECT_EQ(list("Tab_HistoryInfo.SwingCardTime BETWEEN ? AND ?", {QDate(2016, 3, 7), QDate(2016, 3, 8)}),
             day7 + QStringList{"2016-3-8 0:0:0"});
@@ -80,11 +82,41 @@ TEST_F(AdoSql, DayAndRangeSelectSwipesOverUnpaddedTimes) {
 }
 
 TEST_F(AdoSql, DayLookUpUsesTheDayIndex) {
-  auto rs = conn.OpenRecordset(
-      "EXPLAIN QUERY PLAN SELECT * FROM Tab_HistoryInfo WHERE DateDiff('d', SwingCardTime, ?) = 0", {"2016-3-7"});
+  auto rs =
+      conn.OpenRecordset("EXPLAIN QUERY PLAN SELECT * FROM Tab_HistoryInfo WHERE SwingDay = kv_day(?)", {"2016-3-7"});
   QString plan;
   for (; !rs->IsEOF(); rs->MoveNext()) plan += rs->GetCollect("detail").toString();
-  EXPECT_TRUE(plan.contains("Tab_HistoryInfo_Day")) << plan.toStdString();
+  EXPECT_TRUE(plan.contains("Tab_HistoryInfo_SwingDay")) << plan.toStdString();
+}
+
+// The day that SQLite's own functions compute is the day the program's kv_day gives, for every form of time
+// text the writers use, and NULL where kv_day is.
+TEST_F(AdoSql, TheGeneratedDayIsTheProgramsDay) {
+  const char* texts[] = {"2016-3-7 8:5:9",
+                         "2016-03-07 08:05:09",
+                         "2016/3/7 08:05",
+                         " 2016-3-7 ",
+                         "2016-12-31",
+                         "2016-03-07T08:05",
+                         "0999-1-1 0:0:0",
+                         "abc",
+                         "",
+                         "2016-3",
+                         "2016-13-1",
+                         "2016-3-7x",
+                         "2016-3-7x 8:0:0",
+                         "12016-3-7",
+                         "2016-003-7",
+                         "2016-2-30"};
+  for (const char* text : texts) {
+    ASSERT_TRUE(conn.Execute("INSERT INTO Tab_HistoryInfo (SwingCardTime) VALUES (?)", {text}));
+    auto rs = conn.OpenRecordset(
+        "SELECT SwingDay, kv_day(SwingCardTime) FROM Tab_HistoryInfo WHERE rowid = "
+        "last_insert_rowid()");
+    ASSERT_FALSE(rs->IsEOF()) << text;
+    EXPECT_EQ(rs->GetCollect(0).IsNull(), rs->GetCollect(1).IsNull()) << text;
+    EXPECT_EQ(rs->GetCollect(0).toString(), rs->GetCollect(1).toString()) << text;
+  }
 }
 
 TEST(AdoTranslate, RewritesTheAccessForms) {

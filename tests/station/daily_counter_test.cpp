@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QSet>
+#include <chrono>
+#include <random>
+#include <thread>
 
 #include "core/Config.h"
 #include "platform/clock.h"
@@ -81,6 +88,44 @@ TEST_F(DailyCounterTest, UnwritableFileIsLoggedAndTheNumberStillGiven) {
   platform::SetDiagSink({});
   ASSERT_EQ(diagnostics.size(), 2);  // the counter and the day
   EXPECT_TRUE(diagnostics[0].contains("ConnHisNo")) << diagnostics[0].toStdString();
+}
+
+// Real crashes: a child process taking handover numbers is killed at random points, again and again. However
+// the kill falls, no number handed out that day is ever handed out again.
+TEST_F(DailyCounterTest, NumbersSurviveKillsAtAnyPoint) {
+  platform::SetClockForTests(At(2026, 3, 5));
+  ASSERT_TRUE(config::Write(config::kConnHisDay, 4, dir_.file("Quorbel.ini")));  // yesterday's counter
+  ASSERT_TRUE(config::Write(config::kConnHisNo, 77, dir_.file("Quorbel.ini")));
+  QSet<QString> handedOut;
+  std::mt19937 random(12345);
+  for (int run = 0; run < 200; ++run) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(pipeFds[0]);
+      for (;;) {
+        const QByteArray number = DailyCounter(kHandoverNumber).toLatin1() + '\n';
+        if (write(pipeFds[1], number.constData(), size_t(number.size())) != number.size()) _exit(1);
+      }
+    }
+    close(pipeFds[1]);
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    QByteArray out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+    close(pipeFds[0]);
+    for (const QByteArray& line : out.split('\n')) {
+      if (line.size() != 14) continue;  // the last line may be cut by the kill
+      EXPECT_FALSE(handedOut.contains(QString::fromLatin1(line))) << line.constData() << " in run " << run;
+      handedOut.insert(QString::fromLatin1(line));
+    }
+  }
+  EXPECT_FALSE(handedOut.isEmpty());  // numbers were handed out between the kills
 }
 
 }  // namespace

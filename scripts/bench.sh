@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the benchmarks of tests/bench in Release (build-bench) and prints one table: every figure of ours
+# beside its bare equivalent measured in the same run (medians of 7 runs), with the ratio. scripts/bench.sh
+# [FILTER] runs only the benchmarks whose name matches FILTER (a regular expression).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$top/build-bench
+"$top/scripts/setup.sh"
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$(nproc)" --target list_bench db_bench terminals_bench
+export QT_QPA_PLATFORM=offscreen
+results=()
+for bench in db terminals list; do
+  out=$build/$bench.json
+  "$build/tests/${bench}_bench" --benchmark_filter="${1:-.}" --benchmark_repetitions=7 \
+    --benchmark_report_aggregates_only=true --benchmark_out="$out" --benchmark_out_format=json >&2
+  results+=("$out")
+done
+python3 - "${results[@]}" <<'PY'
+import json, sys
+# "measure/ours" and "measure/<bare equivalent>": one row per measure, ours first.
+rows = {}
+order = []
+for path in sys.argv[1:]:
+    for b in json.load(open(path))["benchmarks"]:
+        if b.get("aggregate_name") != "median":
+            continue
+        name = b["run_name"]
+        measure, _, variant = name.partition("/")
+        variant = variant.rsplit("/", 1)[0] if variant.rsplit("/", 1)[-1].isdigit() else variant
+        if measure not in rows:
+            rows[measure] = []
+            order.append(measure)
+        counters = {k: b[k] for k in ("cpu_percent", "switches_per_s") if k in b}
+        rows[measure].append((variant, b["real_time"], b["time_unit"], counters))
+
+def figure(time, unit, counters):
+    if counters:
+        return "%.2f %% of a core, %.0f switches/s" % (counters["cpu_percent"], counters["switches_per_s"])
+    return "%.3g %s" % (time, unit)
+
+print("| measure | ours | bare equivalent | ratio |")
+print("|---|---|---|---|")
+for measure in order:
+    entries = rows[measure]
+    ours = [e for e in entries if e[0] == "ours"]
+    bare = [e for e in entries if e[0] != "ours"]
+    if not ours:
+        for e in entries:
+            print("| %s | %s | — | — |" % (measure + (" (" + e[0] + ")" if e[0] else ""), figure(e[1], e[2], e[3])))
+        continue
+    o = ours[0]
+    for b in bare or [None]:
+        if b is None:
+            print("| %s | %s | — | — |" % (measure, figure(o[1], o[2], o[3])))
+            continue
+        ratio = "—" if o[3] else "%.2fx" % (o[1] / b[1] if b[1] else float("inf"))
+        print("| %s | %s | %s: %s | %s |" % (measure, figure(o[1], o[2], o[3]), b[0], figure(b[1], b[2], b[3]), ratio))
+PY
