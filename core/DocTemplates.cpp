@@ -13,6 +13,7 @@
 #include "platform/appfolder.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/shellopen.h"
+#include "station/BroadCastViewNew.h"
 #include "station/TovraneView.h"
 
 void CDocument::SetTitle(const QString& title) {
@@ -72,7 +73,7 @@ const QList<ModuleTemplate> kModuleTemplates = {
     {363, &CTovraneApp::m_pTplTeacherMng, {}},                            // staff
     {366, &CTovraneApp::m_pTplClassMng, {}},                              // grades and classes
     {365, &CTovraneApp::m_pTplStuMng, {}},                                // students
-    {375, &CTovraneApp::m_pTplBroadCastMng, {}},                          // broadcast relay panel
+    {375, &CTovraneApp::m_pTplBroadCastMng, &MakeView<CBroadCastViewNew>},  // broadcast relay panel
     {375, &CTovraneApp::m_pTplBrowser, {}},                               // web page; no command opens it
 };
 
