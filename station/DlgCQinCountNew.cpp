@@ -27,24 +27,25 @@ constexpr Column kColumns[] = {
 constexpr int kStartTextColumn = 6;
 constexpr int kEndTextColumn = 7;
 
-// Each child's handover rows of the range, over any of its parents, with the child's grade and class; a child
-// whose grade or class has no row is not listed.
-constexpr char kCountStatement[] =
-    "select Tab_FamilyInfo.StuNo as StuNo, Tab_StudentInfo.StuName as StuName, Grade.GradeName as GradeName, "
-    "Class.ClassName as ClassName, count(Tab_StudentInfo.StuName) as cqin "
-    "from Tab_HistoryInfo, Tab_FamilyInfo, Tab_StudentInfo, Class, Grade "
-    "where Tab_HistoryInfo.IdCardType = ? and Tab_HistoryInfo.UserID = Tab_FamilyInfo.UserID "
-    "and Tab_StudentInfo.StuNo = Tab_FamilyInfo.StuNo and Tab_StudentInfo.GradeCode = Grade.GradeCode "
-    "and Tab_StudentInfo.ClassCode = Class.ClassCode "
-    "and Tab_HistoryInfo.SwingCardTime BETWEEN ? AND ? "
-    "group by Tab_FamilyInfo.StuNo, Tab_StudentInfo.StuName, Grade.GradeName, Class.ClassName";
-
 // "%4d-%2d-%2d": month and day padded with spaces, as the list shows the days until one is picked.
 QString PaddedDay(const QDate& day) { return QString::asprintf("%4d-%2d-%2d", day.year(), day.month(), day.day()); }
 
 QDateTime StartOf(const QDate& day) { return QDateTime(day, QTime(0, 0)); }
 
 }  // namespace
+
+// The swipes of the range come first, from the swipe-time index, each then finding its parent, child, grade and
+// class by theirs: SQLite keeps the order of a cross join. Left to choose, it builds an index over the whole
+// history table for every count, which costs seconds on a large table even for a single day.
+const char CDlgCQinCountNew::kCountStatement[] =
+    "select Tab_FamilyInfo.StuNo as StuNo, Tab_StudentInfo.StuName as StuName, Grade.GradeName as GradeName, "
+    "Class.ClassName as ClassName, count(Tab_StudentInfo.StuName) as cqin "
+    "from Tab_HistoryInfo cross join Tab_FamilyInfo cross join Tab_StudentInfo cross join Class cross join Grade "
+    "where Tab_HistoryInfo.IdCardType = ? and Tab_HistoryInfo.UserID = Tab_FamilyInfo.UserID "
+    "and Tab_StudentInfo.StuNo = Tab_FamilyInfo.StuNo and Tab_StudentInfo.GradeCode = Grade.GradeCode "
+    "and Tab_StudentInfo.ClassCode = Class.ClassCode "
+    "and Tab_HistoryInfo.SwingCardTime BETWEEN ? AND ? "
+    "group by Tab_FamilyInfo.StuNo, Tab_StudentInfo.StuName, Grade.GradeName, Class.ClassName";
 
 CDlgCQinCountNew::CDlgCQinCountNew(QWidget* parent) : CDialog(IDD, parent) {
   RegisterReportListControl();  // the template's list is the report list

@@ -25,6 +25,11 @@ class CDlgCQinCountNew : public platform::CDialog {
     IDC_EXPORT = 11012,
   };
 
+  // Each child's handover rows (kind "2") whose swipe time lies in the range (two time parameters, both ends
+  // included), over any of its parents, with its number, name, grade and class and their count as "cqin"; a
+  // child whose grade or class has no row is not counted.
+  static const char kCountStatement[];
+
   explicit CDlgCQinCountNew(QWidget* parent = nullptr);
 
   // Creates, shows, centres and titles a new dialog over `parent`; nullptr when its template cannot be built.
