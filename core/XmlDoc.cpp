@@ -48,7 +48,7 @@ class CXmlDoc::Parser {
   };
 
   QString Name(const Open& e) const { return s_.mid(e.nameStart, e.nameLength); }
-  QChar At(int i) const { return i < n_ ? s_[i] : QChar(); }
+  QChar CharAt(int i) const { return i < n_ ? s_[i] : QChar(); }
   bool Starts(int i, const char16_t* text) const { return QStringView(s_).mid(i).startsWith(QStringView(text)); }
   // The rest of the text from `i` is a proper beginning of `text`: the text ends inside it.
   bool EndsWithin(int i, const char16_t* text) const { return QStringView(text).startsWith(QStringView(s_).mid(i)); }
@@ -74,8 +74,8 @@ class CXmlDoc::Parser {
   }
   // The construct whose "<" is at `lt`; returns where the text goes on after it.
   int Construct(int lt) {
-    const QChar c = At(lt + 1);
     if (lt + 1 >= n_) return Unterminated("Element tag", lt);
+    const QChar c = s_[lt + 1];
     if (c == u'!') return Declaration(lt);
     if (c == u'?') return Closed(lt, u"?>", 2, "Processing instruction");
     if (c == u'/') return EndTag(lt);
@@ -91,9 +91,9 @@ class CXmlDoc::Parser {
     const int i = lt + 2;
     if (Starts(i, u"--")) return Closed(lt, u"-->", 4, "Comment");
     if (Starts(i, u"[CDATA[")) return Closed(lt, u"]]>", 9, "CDATA Section");
-    if (Starts(i, u"DOCTYPE") && IsBlank(At(i + 7))) return Doctype(lt, i + 7);
+    if (Starts(i, u"DOCTYPE") && IsBlank(CharAt(i + 7))) return Doctype(lt, i + 7);
     if (i < n_ && EndsWithin(i, u"--")) return Unterminated("Comment", lt);
-    if (At(i) == u'-') return Incorrect("comment tag", lt);
+    if (CharAt(i) == u'-') return Incorrect("comment tag", lt);
     if (i < n_ && EndsWithin(i, u"[CDATA[")) return Unterminated("CDATA Section", lt);
     if (i < n_ && EndsWithin(i, u"DOCTYPE ")) return Unterminated("Doctype", lt);
     return Incorrect("! tag", lt);

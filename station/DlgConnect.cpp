@@ -46,6 +46,8 @@ int CDlgConnect::FillList(int id, const char* const (&texts)[N], const QString& 
 
 bool CDlgConnect::OnInitDialog() {
   m_strIniPath = config::MainIniPath();
+  // Enter in an edit field never adds what was typed to its list; typing an entry's text and Enter chooses it.
+  for (int id : {IDC_BAUD, IDC_CTRL_PORT, IDC_CTRL_ADDR}) DlgItem<QComboBox>(id)->setInsertPolicy(QComboBox::NoInsert);
 
   auto* speeds = DlgItem<QComboBox>(IDC_BAUD);
   for (const config::ReaderSpeed& speed : config::kReaderSpeeds) AddString(IDC_BAUD, QString::fromLatin1(speed.text));

@@ -170,6 +170,12 @@ TEST_F(ConnectDialog, EachChoiceIsWrittenAtOnceAndTypingWritesNothing) {
   EXPECT_EQ(RunningDeviceWorkers(), 0);
   EXPECT_TRUE(boxes.texts().isEmpty());
   EXPECT_EQ(driver.setCoil(1, 0, 1), -1);  // no controller port was opened
+  // Nor does Enter after a text that is no entry add it to the list.
+  List(CDlgConnect::IDC_BAUD)->lineEdit()->setText("X-1");
+  QTest::keyClick(List(CDlgConnect::IDC_BAUD)->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(dir.read(config::kMainIniName), before);
+  ASSERT_TRUE(dlg);
+  EXPECT_EQ(List(CDlgConnect::IDC_BAUD)->count(), 7);
 }
 
 TEST_F(ConnectDialog, ReaderConnectsOnTheCheckedPortAtTheSavedSpeedAndDisconnects) {
