@@ -16,6 +16,7 @@
 #include "records/ClassMngView.h"
 #include "records/StuMngView.h"
 #include "records/TeacherMngView.h"
+#include "station/BroadCastViewNew.h"
 #include "station/TovraneView.h"
 
 void CDocument::SetTitle(const QString& title) {
@@ -75,7 +76,7 @@ const QList<ModuleTemplate> kModuleTemplates = {
     {363, &CTovraneApp::m_pTplTeacherMng, &MakeView<CTeacherMngView>},    // staff
     {366, &CTovraneApp::m_pTplClassMng, &MakeView<CClassMngView>},        // grades and classes
     {365, &CTovraneApp::m_pTplStuMng, &MakeView<CStuMngView>},            // students
-    {375, &CTovraneApp::m_pTplBroadCastMng, {}},                          // broadcast relay panel
+    {375, &CTovraneApp::m_pTplBroadCastMng, &MakeView<CBroadCastViewNew>},  // broadcast relay panel
     {375, &CTovraneApp::m_pTplBrowser, {}},                               // web page; no command opens it
 };
 

@@ -21,6 +21,7 @@
 #include "core/TovraneApp.h"
 #include "platform/registry.h"
 #include "platform/ui/controls.h"
+#include "station/DlgConnect.h"
 #include "station/DlgSafeConnect.h"
 #include "station/DlgTCherKQin.h"
 #include "station/DlgVoice.h"
@@ -388,8 +389,14 @@ platform::LRESULT CMainFrame::OnTrayIcon(platform::WPARAM, platform::LPARAM lPar
 }
 
 void CMainFrame::OnDeviceManage() {
-  // The device connection dialog (CDlgConnect, 331), a new one owned by the frame on each click, arrives with
-  // its own work.
+  // A new modeless dialog on every click, owned by the frame; it deletes itself when it closes.
+  auto* dlg = new CDlgConnect(this);
+  if (!dlg->Create()) {
+    delete dlg;  // no window was made, so none would ever delete it
+    return;
+  }
+  dlg->ShowWindow(platform::SW_SHOW);
+  dlg->CenterWindow();
 }
 
 void CMainFrame::OnOperatorManage() {

@@ -23,7 +23,11 @@
 
 CTovraneApp theApp;
 
-CTovraneApp::CTovraneApp() { SetDefaults(); }
+CTovraneApp::CTovraneApp() {
+  SetDefaults();
+  m_xmlDoc.m_strDoc.clear();
+  m_xmlDoc.Parse();
+}
 
 CTovraneApp::~CTovraneApp() = default;
 

@@ -16,6 +16,7 @@
 
 #include "cloud/TCPSocket.h"
 #include "cloud/UDPSocket.h"
+#include "core/XmlDoc.h"
 #include "devices/relay/relay_driver.h"
 #include "platform/dynlib.h"
 #include "platform/speech/voice.h"
@@ -111,7 +112,7 @@ class CTovraneApp {
   CDocTemplate* m_pTplFamilyMng = nullptr;
   CDocTemplate* m_pTplBroadCastMng = nullptr;
   CDocTemplate* m_pTplBrowser = nullptr;
-  // The markup document (m_xmlDoc) arrives with the markup parser's work.
+  CXmlDoc m_xmlDoc;  // emptied and parsed once when the object is made; nothing reads it
   QString m_strIniPath;
   QString m_strCtrlIniPath;
   std::array<QString, 16> m_strClassNo;

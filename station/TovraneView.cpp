@@ -18,6 +18,7 @@
 #include "core/ListToExcel.h"
 #include "core/TovraneApp.h"
 #include "platform/clock.h"
+#include "station/DlgCQinCountNew.h"
 #include "station/DlgSafeConnect.h"
 
 using platform::LPARAM;
@@ -219,9 +220,7 @@ void CTovraneView::OnStartHandover() {
   CDlgSafeConnect::Open(window());
 }
 
-void CTovraneView::OnAttendanceStats() {
-  // The student attendance statistics arrive with their own work.
-}
+void CTovraneView::OnAttendanceStats() { CDlgCQinCountNew::Open(this); }
 
 // ---- Printing and the edit menu ----
 

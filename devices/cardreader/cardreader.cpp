@@ -41,6 +41,7 @@ struct Reader {
   std::array<std::optional<Key>, kSectorCount> loadedKeyA;
   std::optional<Call> failing;
   int beeps = 0;
+  std::optional<InitRequest> lastInit;
 };
 
 Reader& TheReader() {
@@ -99,6 +100,11 @@ extern "C" {
 
 // The simulated reader answers at any speed, 0 included (what start-up asks for when no speed is set).
 long rf_init(int16_t port, int32_t baud) {
+  {
+    Reader& r = TheReader();
+    std::lock_guard lock(r.mutex);
+    r.lastInit = InitRequest{port, baud};
+  }
   if (port < 0 || port >= kPortCount) return 0;
   const QString setting = platform::GetPrivateProfileString("Devices", QStringLiteral("COM%1").arg(port + 1), "",
                                                             platform::AppFolder() + "Station.ini")
@@ -331,6 +337,12 @@ int OpenPortCount() {
   return int(r.ports.size());
 }
 
+std::optional<InitRequest> LastInit() {
+  Reader& r = TheReader();
+  std::lock_guard lock(r.mutex);
+  return r.lastInit;
+}
+
 void ResetForTests() {
   Reader& r = TheReader();
   std::lock_guard lock(r.mutex);
@@ -339,6 +351,7 @@ void ResetForTests() {
   r.attached = true;
   r.failing.reset();
   r.beeps = 0;
+  r.lastInit.reset();
 }
 
 }  // namespace devices::cardsim

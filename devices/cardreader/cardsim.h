@@ -61,7 +61,14 @@ void SetFailingCall(std::optional<Call> call);
 int BeepCount();
 int OpenPortCount();
 
-// No card, reader attached, no failing call, no beep counted; open ports stay open.
+// The port index and speed of the last rf_init call, whatever it answered; none before the first.
+struct InitRequest {
+  int port;
+  int baud;
+};
+std::optional<InitRequest> LastInit();
+
+// No card, reader attached, no failing call, no beep counted, no rf_init seen; open ports stay open.
 void ResetForTests();
 
 }  // namespace devices::cardsim

@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
 #include <functional>
 
 namespace {
@@ -92,6 +93,23 @@ QImage Icon() {
   return img;
 }
 
+// A relay lamp of the broadcast panel: a round lamp with a highlight, lit or dark.
+QImage Lamp(bool on) {
+  QImage img(34, 34, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  QRadialGradient g(QPointF(13, 12), 17);
+  g.setColorAt(0, on ? QColor(0xd8, 0xff, 0xb0) : QColor(0xc8, 0xc8, 0xc8));
+  g.setColorAt(1, on ? QColor(0x2e, 0xa0, 0x2e) : QColor(0x50, 0x50, 0x50));
+  p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.5));
+  p.setBrush(g);
+  p.drawEllipse(QRectF(3, 3, 28, 28));
+  return img;
+}
+QImage Lit() { return Lamp(true); }
+QImage Dark() { return Lamp(false); }
+
 QImage Person() {
   QImage img(50, 76, QImage::Format_RGB888);
   img.fill(Qt::white);
@@ -135,6 +153,8 @@ int main(int argc, char** argv) {
        }},                         // login banner
       {"bitmap/343.png", Person},  // login figure
       {"bitmap/325.png", TreeItems},  // item images of the pickers' trees
+      {"bitmap/373.png", Dark},    // broadcast panel lamp: relay off
+      {"bitmap/374.png", Lit},     // broadcast panel lamp: relay on
       {"icon/128.png", Icon},      // program icon
       {"icon/130.png", Icon},      // about box icon
       {"icon/376.png", Icon},      // notification-area icon

@@ -1,0 +1,86 @@
+// openwindow: starts the station from its program folder, as Kelvanu does (its database, devices and services),
+// and opens one of the windows that the ribbon keeps disabled, so that a person can try it by hand.
+//
+//   openwindow NAME
+//
+// The window opens as its command would once enabled: a module window asks for the platform login first, as
+// every module command does. Closing the main window ends the station in order. Only one station runs at a time.
+#include <signal.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+
+#include "core/DocTemplates.h"
+#include "core/SuperLog.h"
+#include "core/TovraneApp.h"
+#include "platform/diag.h"
+#include "platform/single_instance.h"
+
+namespace {
+
+// Opens the window of a module command behind its login; false when it did not open (the login was cancelled).
+bool OpenModule(int commandId) {
+  theApp.OpenModuleCommand(commandId);
+  for (const ModuleCommand& command : kModuleCommands)
+    if (command.commandId == commandId) return (theApp.*command.member)->GetFirstDoc() != nullptr;
+  return false;
+}
+
+struct Window {
+  const char* name;
+  const char* what;
+  std::function<bool()> open;  // runs once the main frame is shown
+};
+const Window kWindows[] = {
+    {"broadcast", "the class broadcast relay panel (command 60001)", [] { return OpenModule(60001); }},
+};
+
+int Usage(const char* problem) {
+  std::fprintf(stderr, "openwindow: %s\nusage: openwindow NAME, where NAME is one of\n", problem);
+  for (const Window& w : kWindows) std::fprintf(stderr, "  %-12s %s\n", w.name, w.what);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return Usage(argc < 2 ? "name the window to open" : "open one window at a time");
+  const Window* window = nullptr;
+  for (const Window& w : kWindows)
+    if (QByteArray(argv[1]) == w.name) window = &w;
+  if (!window) return Usage(QByteArray("there is no window named '" + QByteArray(argv[1]) + "'").constData());
+
+  const auto instance = platform::SingleInstanceLock::Acquire(QString::fromLatin1(kApplicationTitle));
+  if (!instance) {
+    std::fprintf(stderr, "openwindow: the station is running already; close it first\n");
+    return 1;
+  }
+  signal(SIGPIPE, SIG_IGN);  // a peer that went away must not end the program
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+  theApp.Create();
+  SuperLog::Start();
+  platform::SetDiagSink([](int level, const QString& text) { SuperLog::Write(level, text); });
+
+  int code = 0;
+  if (theApp.InitInstance()) {
+    QTimer::singleShot(0, &app, [window, &code] {
+      if (window->open()) return;
+      std::fprintf(stderr, "openwindow: %s was not opened\n", window->name);
+      code = 1;
+      QCoreApplication::quit();
+    });
+    QApplication::exec();
+  } else {
+    code = 1;
+  }
+  theApp.ExitInstance();
+
+  platform::SetDiagSink({});
+  SuperLog::Stop();
+  theApp.Destroy();
+  return code;
+}
