@@ -13,6 +13,7 @@
 #include "platform/appfolder.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/shellopen.h"
+#include "records/CardMngViews.h"
 #include "records/ClassMngView.h"
 #include "records/StuMngView.h"
 #include "records/TeacherMngView.h"
@@ -69,10 +70,10 @@ CDocument* CDocTemplate::GetFirstDoc() const {
 // says it is not built yet: those views arrive with their own work.
 const QList<ModuleTemplate> kModuleTemplates = {
     {364, &CTovraneApp::m_pTplCardMng, {}},                               // card registrations
-    {370, &CTovraneApp::m_pTplTeCherCardMng, {}},                         // staff cards
+    {370, &CTovraneApp::m_pTplTeCherCardMng, &MakeView<CTeCherCardMngView>},  // staff cards
     {361, &CTovraneApp::m_pTplTeCherKQMng, {}},                           // staff attendance history
     {360, &CTovraneApp::m_pTplHandoverRecords, &MakeView<CTovraneView>},  // handover history
-    {362, &CTovraneApp::m_pTplFamilyMng, {}},                             // parent cards
+    {362, &CTovraneApp::m_pTplFamilyMng, &MakeView<CFamilyMngView>},      // parent cards
     {363, &CTovraneApp::m_pTplTeacherMng, &MakeView<CTeacherMngView>},    // staff
     {366, &CTovraneApp::m_pTplClassMng, &MakeView<CClassMngView>},        // grades and classes
     {365, &CTovraneApp::m_pTplStuMng, &MakeView<CStuMngView>},            // students

@@ -218,6 +218,8 @@ CRecordView::CRecordView(const RecordDescription& description, QWidget* parent)
         case Action::Export:
           Export();
           break;
+        case Action::Own:
+          break;
       }
     });
   }
@@ -279,7 +281,7 @@ platform::DialogTemplate CRecordView::BuildTemplate(const RecordDescription& d) 
 QList<Placement> CRecordView::Placements() const {
   QList<Placement> out;
   for (const Button& b : m_description.buttons)
-    out << Placement{b.id, Edge::Right, b.fromRight, kButtonTop, kButtonWidth, kButtonHeight};
+    out << Placement{b.id, b.edge, b.fromRight, kButtonTop, b.width ? b.width : kButtonWidth, kButtonHeight};
   for (const Filter& f : m_description.filters) {
     out << Placement{
         f.labelId ? f.labelId : f.id + kLabelIdBase, Edge::Left, f.labelX, f.y, f.labelWidth, kFilterHeight};
@@ -340,20 +342,16 @@ void CRecordView::SelectFilterEntry(int id, const QString& text) {
 }
 
 void CRecordView::OnFilterChanged(const Filter& f) {
-  const QString op = f.compare == Compare::Like ? QStringLiteral(" LIKE ?") : QStringLiteral(" = ?");
-  const QString column = QString::fromUtf8(f.column);
   switch (f.kind) {
-    case FilterKind::Edit: {
-      const QString text = GetDlgItemText(f.id);  // as typed, not trimmed
-      m_conditions[f.id] = text.isEmpty() ? Condition{} : Condition{column + op, text};
+    case FilterKind::Edit:
+      SetEditCondition(f.id, GetDlgItemText(f.id));  // as typed, not trimmed
       break;
-    }
     case FilterKind::Fixed: {
       auto* combo = DlgItem<QComboBox>(f.id);
       const QString text = combo ? combo->currentText() : QString();
       m_conditions[f.id] = text.isEmpty() || text == QLatin1String(kAll)
                                ? Condition{}
-                               : Condition{column + op, combo->currentData().toString()};
+                               : Condition{ConditionSql(f), combo->currentData().toString()};
       break;
     }
     case FilterKind::Grade:
@@ -365,6 +363,17 @@ void CRecordView::OnFilterChanged(const Filter& f) {
     case FilterKind::Own:
       break;
   }
+}
+
+QString CRecordView::ConditionSql(const Filter& f) {
+  return QString::fromUtf8(f.column) +
+         (f.compare == Compare::Like ? QStringLiteral(" LIKE ?") : QStringLiteral(" = ?"));
+}
+
+void CRecordView::SetEditCondition(int id, const QString& text) {
+  const Filter* f = FindFilter(id);
+  if (!f || f->kind != FilterKind::Edit) return;
+  m_conditions[id] = text.isEmpty() ? Condition{} : Condition{ConditionSql(*f), text};
 }
 
 QString CRecordView::QueryStatement(AdoValues& values) {
@@ -417,6 +426,7 @@ void CRecordView::Delete() {
 }
 
 void CRecordView::Add() {
+  if (!AddAllowed()) return;
   m_strMode = QString::fromUtf8(kModeAdd);
   OnAdd();
 }

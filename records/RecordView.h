@@ -116,13 +116,15 @@ long RunDelete(const QString& statement, const AdoValues& values);
 
 // ---- The record view ----
 
-enum class Action { Add, Query, Modify, Delete, Export };
+enum class Action { Add, Query, Modify, Delete, Export, Own };  // Own: the window maps the button itself
 struct Button {
   int id;
   const char* caption;
   int fromRight;  // x = client width - fromRight; 80 by 25 at y 40
   Action action;
   bool isDefault = false;
+  Edge edge = Edge::Right;  // Edge::Left: at x = fromRight from the left edge
+  int width = 0;            // 0: the common 80
 };
 
 enum class FilterKind {
@@ -209,6 +211,8 @@ class CRecordView : public platform::CFormView {
   virtual void FillRow(int row, const AdoRecordsetPtr& rs);
   // Deletes the record of list row `row`: the rows removed, -1 when the statement failed.
   virtual long DeleteRow(int row);
+  // Whether an add may begin (before the mode changes); a window that refuses says why.
+  virtual bool AddAllowed() { return true; }
   // The window's dialogs.
   virtual void OnAdd() {}
   virtual void OnModify(const RowMap& row) {}
@@ -217,6 +221,8 @@ class CRecordView : public platform::CFormView {
   // Selects the entry of filter combo `id` that reads `text` (none when no entry does) and sets its condition
   // as a choice of the operator would.
   void SelectFilterEntry(int id, const QString& text);
+  // Sets the condition of edit filter `id` as the edit's change would for `text`; the edit keeps its text.
+  void SetEditCondition(int id, const QString& text);
   // The grade and class pair, when the description has one.
   GradeClassFilter* GradeClass() { return m_gradeClass.get(); }
   // Shows a kept dialog again or makes it with `make` on first use; a dialog no view keeps any more (after its
@@ -232,6 +238,7 @@ class CRecordView : public platform::CFormView {
 
  private:
   void OnFilterChanged(const Filter& filter);
+  static QString ConditionSql(const Filter& filter);  // "<column> = ?" or "<column> LIKE ?"
   const Filter* FindFilter(int id) const;
   static platform::DialogTemplate BuildTemplate(const RecordDescription& description);
   QList<Placement> Placements() const;

@@ -62,6 +62,9 @@ class CCardDialog : public platform::CDialog {
   // Whether a card window keeps the dialog; one no window keeps is deleted once it is hidden.
   void SetKept(bool kept);
 
+  // The text between the first "(" and the first ")" of a tree label "%s(%s)"; empty without them.
+  static QString NumberInLabel(const QString& label);
+
   // One card read (the read timer's tick).
   void PollCardReader();
   QString CardNumber() const { return m_strElecLabelNo; }
@@ -92,8 +95,6 @@ class CCardDialog : public platform::CDialog {
   bool LookUpGradeAndClass(const QString& gradeCode, const QString& classCode, QString& gradeName, QString& className);
   // The cell of column `key` of a list row into `member`; a missing key leaves the member as it was.
   static void TakeFromRow(const RowMap& row, const char* key, QString& member);
-  // The text between the first "(" and the first ")" of a tree label "%s(%s)"; empty without them.
-  static QString NumberInLabel(const QString& label);
   // A field's text without surrounding blanks (NULL gives the empty text); a binary field's bytes (none when
   // it is empty or not binary).
   static QString FieldText(const AdoRecordsetPtr& rs, const char* column);
