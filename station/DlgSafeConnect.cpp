@@ -238,6 +238,9 @@ bool CDlgSafeConnect::Announce() {
 }
 
 bool CDlgSafeConnect::RecordHandover(const QString& cardLabel) {
+  return StoreHistoryRow(cardLabel, m_values.parentUserId, HistoryTime());
+}
+
 int CDlgSafeConnect::SendToTerminal(const QByteArray& parentPhoto, const QByteArray& childPhoto) {
   SendHandoverToTerminal(m_values.terminal,
                          {m_values.spokenText, m_values.parentTitle, m_values.greetedName, childPhoto, parentPhoto});

@@ -13,9 +13,6 @@
 
 using namespace platform;
 
-const QString kNoCurrentRecord =
-    QStringLiteral("BOF 或 EOF 中有一个是“真”，或者当前的记录已被删除，所需的操作要求一个当前的记录。");
-
 QString FieldText(const AdoRecordsetPtr& rs, const char* column) {
   return rs->GetCollect(QString::fromLatin1(column)).toString().trimmed();
 }

@@ -122,5 +122,3 @@ class CStationDialog : public platform::CDialog {
 // A field's text without surrounding blanks; NULL gives the empty text.
 QString FieldText(const AdoRecordsetPtr& rs, const char* column);
 QByteArray FieldPhoto(const AdoRecordsetPtr& rs, const char* column);
-// What the reading of a field of an empty result reports, as the database would.
-extern const QString kNoCurrentRecord;
