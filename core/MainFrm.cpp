@@ -320,7 +320,9 @@ void CMainFrame::ApplyAppLook(int id) {
   theApp.m_nLookCommandId = id;
   if (id >= 215 && id <= 218) g_lastOffice2007Scheme = id;
   if (const Look* look = FindLook(id)) {
-    setStyleSheet(QStringLiteral("QTabWidget#ribbon, QTabWidget#ribbon QWidget { background: %1; color: %2; }")
+    // A disabled command reads grey on every style, as the framework draws it.
+    setStyleSheet(QStringLiteral("QTabWidget#ribbon, QTabWidget#ribbon QWidget { background: %1; color: %2; }"
+                                 " QTabWidget#ribbon QWidget:disabled { color: #8c8c8c; }")
                       .arg(QString::fromLatin1(look->background), QString::fromLatin1(look->text)));
   }
   update();

@@ -115,8 +115,6 @@ CTovraneView::CTovraneView(QWidget* parent) : CFormView(kTemplateId, parent) {
 }
 
 void CTovraneView::OnInitialUpdate() {
-  // The controls are placed by the client size, so the form needs no minimum size of its own.
-  setMinimumSize(0, 0);
   m_list = DlgItem<CListCtrlCl>(IDC_LIST);
   for (int c = 0; c < int(std::size(kColumns)); ++c)
     m_list->AddColumn(c, QString::fromUtf8(kColumns[c].caption), kColumns[c].width);
