@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -167,6 +168,8 @@ bool CMainFrame::LoadFrame() {
   m_mdiArea->setDocumentMode(true);
   m_mdiArea->setTabsClosable(true);
   m_mdiArea->setTabsMovable(true);
+  // A full tab row gives each tab less room instead of scrolling, which cut the first title at its left end.
+  if (auto* tabs = m_mdiArea->findChild<QTabBar*>()) tabs->setUsesScrollButtons(false);
   setCentralWidget(m_mdiArea);
   QObject::connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateCaption(); });
   // 4.
