@@ -13,6 +13,8 @@
 #include "platform/appfolder.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/shellopen.h"
+#include "records/StuMngView.h"
+#include "records/TeacherMngView.h"
 #include "station/TovraneView.h"
 
 void CDocument::SetTitle(const QString& title) {
@@ -69,9 +71,9 @@ const QList<ModuleTemplate> kModuleTemplates = {
     {361, &CTovraneApp::m_pTplTeCherKQMng, {}},                           // staff attendance history
     {360, &CTovraneApp::m_pTplHandoverRecords, &MakeView<CTovraneView>},  // handover history
     {362, &CTovraneApp::m_pTplFamilyMng, {}},                             // parent cards
-    {363, &CTovraneApp::m_pTplTeacherMng, {}},                            // staff
+    {363, &CTovraneApp::m_pTplTeacherMng, &MakeView<CTeacherMngView>},    // staff
     {366, &CTovraneApp::m_pTplClassMng, {}},                              // grades and classes
-    {365, &CTovraneApp::m_pTplStuMng, {}},                                // students
+    {365, &CTovraneApp::m_pTplStuMng, &MakeView<CStuMngView>},            // students
     {375, &CTovraneApp::m_pTplBroadCastMng, {}},                          // broadcast relay panel
     {375, &CTovraneApp::m_pTplBrowser, {}},                               // web page; no command opens it
 };

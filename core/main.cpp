@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include "cloud/PlatformWebService.h"
 #include "core/SuperLog.h"
 #include "core/TovraneApp.h"
 #include "platform/diag.h"
@@ -59,10 +60,11 @@ int main(int argc, char** argv) {
   theApp.Create();
   SuperLog::Start();
   platform::SetDiagSink([](int level, const QString& text) { SuperLog::Write(level, text); });
-  // The web-service proxies of the two platform polls are built here once the web-service client is built.
+  CreatePlatformProxies();
 
   if (theApp.InitInstance()) QApplication::exec();
   const int code = theApp.ExitInstance();
+  DestroyPlatformProxies();
 
   platform::SetDiagSink({});
   SuperLog::Stop();

@@ -2,7 +2,8 @@
 # A local demo platform for the station: scripts/demo-platform.sh PROGRAM_DIR [COMMAND [ARGS...]]
 #
 # Starts a MariaDB server in a temporary folder on loopback with the platform fixture (one kindergarten account,
-# children, parents and staff) and an HTTP server on 127.0.0.1 for their photographs, writes the [Platform] keys
+# children, parents and staff) and the platform's web host on 127.0.0.1 (tools/platformweb: the web service on
+# which pick-ups and attendances are queued by hand, and the photographs), writes the [Platform] keys
 # of PROGRAM_DIR/Station.ini for them and prints the demo account. Then it runs COMMAND (the station) and stops
 # both servers when it ends; without a command it serves until interrupted.
 set -euo pipefail
@@ -61,7 +62,7 @@ mkdir -p "$work/www/easy"
 ln -s "$top/tests/fixtures/photos" "$work/www/easy/photos"
 web_port=""
 for port in 80 "$(free_port)"; do
-  python3 -m http.server --bind 127.0.0.1 --directory "$work/www" "$port" >"$work/http.log" 2>&1 &
+  "$program_dir/platformweb" serve --root "$work/www" --port "$port" >"$work/http.log" 2>&1 &
   http_pid=$!
   for _ in $(seq 50); do
     listening "$port" && { web_port=$port; break; }
@@ -72,7 +73,7 @@ for port in 80 "$(free_port)"; do
   kill "$http_pid" 2>/dev/null || true
   http_pid=""
 done
-[ -n "$web_port" ] || { echo "The photo server did not start: $(cat "$work/http.log")" >&2; exit 1; }
+[ -n "$web_port" ] || { echo "The platform's web host did not start: $(cat "$work/http.log")" >&2; exit 1; }
 web_host=127.0.0.1
 [ "$web_port" = 80 ] || web_host=127.0.0.1:$web_port
 
@@ -85,7 +86,10 @@ set_ini "$ini" Platform Database "$DB_NAME"
 set_ini "$ini" Platform WebHost "$web_host"
 
 cat <<EOF
-Demo platform: database on $DB_HOST:$DB_PORT, photographs on http://$web_host/easy/
+Demo platform: database on $DB_HOST:$DB_PORT, web service and photographs on http://$web_host/easy/
+Queue a pick-up or an attendance made on the platform (requests are logged in $work/http.log):
+  $program_dir/platformweb queue readx PARENT_USERID:CHILD_USERID,
+  $program_dir/platformweb queue readkq STAFF_USERID,
 Log in at the station with the kindergarten account:
   phone    13900000001
   password demo1234

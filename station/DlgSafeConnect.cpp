@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+#include "cloud/PlatformWebService.h"
 #include "core/FolderDateHelpers.h"
 #include "core/MainFrm.h"
 #include "core/StationSettings.h"
@@ -95,9 +96,7 @@ CDlgSafeConnect::CDlgSafeConnect(QWidget* parent) : CDialog(kDialogId, parent) {
   MapMessage(WM_HANDOVER_NOTIFY_TERMINAL, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
     return SendToTerminal(*reinterpret_cast<const QByteArray*>(wParam), *reinterpret_cast<const QByteArray*>(lParam));
   });
-  MapMessage(WM_HANDOVER_POLL_REMOTE, [](WPARAM, LPARAM) -> LRESULT {
-    return 1;  // The platform's pick-ups are polled here once their work arrives.
-  });
+  MapMessage(WM_HANDOVER_POLL_REMOTE, [this](WPARAM, LPARAM) -> LRESULT { return PollRemote(); });
 }
 
 CDlgSafeConnect::~CDlgSafeConnect() {
@@ -187,19 +186,7 @@ bool CDlgSafeConnect::ProcessCard(QString cardText) {
       DatabaseError(m_pRecordset->ErrorText());
       return false;
     }
-    bool parentFound = false;
-    for (; !m_pRecordset->IsEOF(); m_pRecordset->MoveNext()) {
-      parentFound = true;
-      m_values.parentName = Text(m_pRecordset, "fName");
-      SetDlgItemText(kParentNameEdit, m_values.parentName);
-      m_values.parentUserId = Text(m_pRecordset, "UserID");
-      m_values.parentTitle = Text(m_pRecordset, "fChengHu");
-      SetDlgItemText(kParentTitleEdit, m_values.parentTitle);
-      m_values.parentPhoto = Photo(m_pRecordset, "fImage");
-      ShowPhoto(m_picParent, m_values.parentPhoto);
-      m_values.childNumber = Text(m_pRecordset, "StuNo");
-    }
-    if (!parentFound) return false;
+    if (!ShowParent(m_pRecordset)) return false;
     // 5. Child: when missing, the empty class code finds no grade below.
     m_pRecordset = m_pConnection->OpenRecordset(QStringLiteral("select * from Tab_StudentInfo where StuNo = ?"),
                                                 {m_values.childNumber});
@@ -207,77 +194,176 @@ bool CDlgSafeConnect::ProcessCard(QString cardText) {
       DatabaseError(m_pRecordset->ErrorText());
       return false;
     }
-    for (; !m_pRecordset->IsEOF(); m_pRecordset->MoveNext()) {
-      m_values.childName = Text(m_pRecordset, "StuName");
-      m_values.classCode = Text(m_pRecordset, "ClassCode");
-      SetDlgItemText(kChildNumberEdit, m_values.childNumber);
-      SetDlgItemText(kChildNameEdit, m_values.childName);
-      m_values.childPhoto = Photo(m_pRecordset, "StuImage");
-      ShowPhoto(m_picChild, m_values.childPhoto);
-    }
+    ShowChild(m_pRecordset);
     // 6. Terminal.
     m_values.terminal = theApp.m_tcpServer.FindSocketByName(m_values.classCode);
     // 7. Grade and class: a class code without either is a database error.
-    rs = theApp.m_adoConn->OpenQuery(QStringLiteral("select GradeName from Grade where Gradecode = ?"),
-                                     {m_values.classCode.left(2)});
-    if (!rs->IsOpen()) return false;
-    if (rs->IsEOF()) {
-      DatabaseError(kNoCurrentRecord);
-      return false;
-    }
-    m_values.gradeName = Text(rs, "GradeName");
-    rs = theApp.m_adoConn->OpenQuery(QStringLiteral("select ClassName from Class where Classcode = ?"),
-                                     {m_values.classCode});
-    if (!rs->IsOpen()) return false;
-    if (rs->IsEOF()) {
-      DatabaseError(kNoCurrentRecord);
-      return false;
-    }
-    m_values.className = Text(rs, "ClassName");
+    if (!LookUpGradeAndClass()) return false;
     // 8. Relay of the child's class.
     if (const SetMultCoilFn setMultCoil = theApp.m_pfnSetMultCoil.load()) {
       for (int mask : ClassRelayMask(m_values.classCode, theApp.m_strClassNo))
         SuperLog::Write(1, setMultCoil(theApp.m_nCtrlAddr, 0, 8, mask) == 0 ? QStringLiteral("继电器关闭成功.")
                                                                             : QStringLiteral(" 继电器关闭失败."));
     }
-    // 9. Greeting.
-    const HandoverGreetingText greeting =
-        HandoverGreeting(platform::Now().time(), m_values.childName, m_values.parentTitle);
-    m_values.spokenText = greeting.spokenText;
-    m_values.greetedName = greeting.studentName;
-    m_values.ledText = greeting.ledText;
-    // 10. Speech goes on while the rest of the event runs.
-    if (!m_values.spokenText.isEmpty() && !m_values.greetedName.isEmpty() && theApp.m_pVoice) {
-      theApp.m_pSpeakToken = theApp.m_pVoice->GetVoice();
-      if (!theApp.m_pVoice->Speak(CutSpokenText(m_values.spokenText))) {
-        MessageBox(this, QStringLiteral("语音播放失败."));
-        return false;
-      }
-      SuperLog::Write(1, QStringLiteral(" 语音播放成功."));
-    }
+    // 9, 10. Greeting, spoken while the rest of the event runs.
+    if (!Announce()) return false;
     // 11. Records and LED text.
     SendMessage(WM_HANDOVER_NOTIFY_TERMINAL, reinterpret_cast<WPARAM>(&m_values.parentPhoto),
                 reinterpret_cast<LPARAM>(&m_values.childPhoto));
     const int screens = theApp.m_nLedCount;
     SendMessage(WM_HANDOVER_SHOW_LED, reinterpret_cast<WPARAM>(&m_values.ledText), reinterpret_cast<LPARAM>(&screens));
     // 12.
-    if (!RecordHandover()) return false;
+    if (!RecordHandover(m_values.cardNumber)) return false;
     // 13.
-    ShowLatestHandovers();
+    ShowLatestHandovers(QStringLiteral("device"));
     return true;
   } catch (...) {
     return false;  // a framework failure ends the event silently
   }
 }
 
-bool CDlgSafeConnect::RecordHandover() {
+int CDlgSafeConnect::PollRemote() {
+  PlatformProxy* proxy = g_readxProxy;
+  if (!proxy) return 1;
+  if (m_strNurseryId.isEmpty()) {
+    AdoRecordsetPtr rs =
+        theApp.m_adoConn->OpenQuery(QStringLiteral("select id from wp_nursery where nuid = ?"), {theApp.m_strNuid});
+    if (!rs->IsOpen()) return 1;  // the shared connection has shown the database's error
+    for (; !rs->IsEOF(); rs->MoveNext()) m_strNurseryId = Text(rs, "id");
+  }
+  if (const std::optional<QString> answer = proxy->TakeAnswer())
+    for (const QString& item : PlatformNoticeList(*answer)) ProcessRemoteItem(item);
+  // Only now: while an item's box is open, no further request goes out.
+  proxy->Start(m_strNurseryId);
+  return 1;
+}
+
+bool CDlgSafeConnect::ProcessRemoteItem(const QString& item) {
+  try {
+    // 1.
+    const qsizetype colon = item.indexOf(u':');
+    if (colon <= 0) return false;
+    const QString parentId = item.left(colon);
+    const QString childId = item.mid(colon + 1);
+    // 2.
+    m_values = HandoverEventValues();
+    // 3. Parent: one not yet imported leaves the event without a parent's name and photograph.
+    AdoRecordsetPtr rs =
+        theApp.m_adoConn->OpenQuery(QStringLiteral("select * from Tab_FamilyInfo where UserID = ?"), {parentId});
+    if (!rs->IsOpen()) return false;
+    if (!ShowParent(rs)) EmptyPerson({kParentNameEdit, kParentTitleEdit}, m_picParent);
+    m_values.parentUserId = parentId;  // the row stands for the parent of the notice
+    // 4. Child: without one there is nobody to announce, send or record.
+    bool childFound = false;
+    if (!childId.isEmpty()) {
+      rs = theApp.m_adoConn->OpenQuery(QStringLiteral("select * from Tab_StudentInfo where UserID = ?"), {childId});
+      if (!rs->IsOpen()) return false;
+      childFound = ShowChild(rs);
+    }
+    if (!childFound) {
+      EmptyPerson({kChildNumberEdit, kChildNameEdit}, m_picChild);
+      DatabaseError(kNoCurrentRecord);
+      return false;
+    }
+    // 5, 6.
+    if (!Announce()) return false;
+    // 7.
+    m_values.terminal = theApp.m_tcpServer.FindSocketByName(m_values.classCode);
+    // 8.
+    if (!LookUpGradeAndClass()) return false;
+    // 9. Records; no relay, no LED text.
+    SendMessage(WM_HANDOVER_NOTIFY_TERMINAL, reinterpret_cast<WPARAM>(&m_values.parentPhoto),
+                reinterpret_cast<LPARAM>(&m_values.childPhoto));
+    // 10.
+    if (!RecordHandover(QStringLiteral("来自网络"))) return false;
+    // 11.
+    ShowLatestHandovers(QStringLiteral("weixin"));
+    return true;
+  } catch (...) {
+    return false;  // a framework failure ends the item silently
+  }
+}
+
+bool CDlgSafeConnect::ShowParent(const AdoRecordsetPtr& rs) {
+  bool found = false;
+  for (; !rs->IsEOF(); rs->MoveNext()) {
+    found = true;
+    m_values.parentName = Text(rs, "fName");
+    m_values.parentUserId = Text(rs, "UserID");
+    m_values.parentTitle = Text(rs, "fChengHu");
+    m_values.parentPhoto = Photo(rs, "fImage");
+    m_values.childNumber = Text(rs, "StuNo");
+    SetDlgItemText(kParentNameEdit, m_values.parentName);
+    SetDlgItemText(kParentTitleEdit, m_values.parentTitle);
+    ShowPhoto(m_picParent, m_values.parentPhoto);
+  }
+  return found;
+}
+
+void CDlgSafeConnect::EmptyPerson(std::initializer_list<int> edits, CPicture& picture) {
+  for (int edit : edits) SetDlgItemText(edit, QString());
+  ShowPhoto(picture, QByteArray());
+}
+
+bool CDlgSafeConnect::ShowChild(const AdoRecordsetPtr& rs) {
+  bool found = false;
+  for (; !rs->IsEOF(); rs->MoveNext()) {
+    found = true;
+    m_values.childNumber = Text(rs, "StuNo");
+    m_values.childName = Text(rs, "StuName");
+    m_values.classCode = Text(rs, "ClassCode");
+    m_values.childPhoto = Photo(rs, "StuImage");
+    SetDlgItemText(kChildNumberEdit, m_values.childNumber);
+    SetDlgItemText(kChildNameEdit, m_values.childName);
+    ShowPhoto(m_picChild, m_values.childPhoto);
+  }
+  return found;
+}
+
+bool CDlgSafeConnect::LookUpGradeAndClass() {
+  AdoRecordsetPtr rs = theApp.m_adoConn->OpenQuery(QStringLiteral("select GradeName from Grade where Gradecode = ?"),
+                                                   {m_values.classCode.left(2)});
+  if (!rs->IsOpen()) return false;
+  if (rs->IsEOF()) {
+    DatabaseError(kNoCurrentRecord);
+    return false;
+  }
+  m_values.gradeName = Text(rs, "GradeName");
+  rs = theApp.m_adoConn->OpenQuery(QStringLiteral("select ClassName from Class where Classcode = ?"),
+                                   {m_values.classCode});
+  if (!rs->IsOpen()) return false;
+  if (rs->IsEOF()) {
+    DatabaseError(kNoCurrentRecord);
+    return false;
+  }
+  m_values.className = Text(rs, "ClassName");
+  return true;
+}
+
+bool CDlgSafeConnect::Announce() {
+  const HandoverGreetingText greeting =
+      HandoverGreeting(platform::Now().time(), m_values.childName, m_values.parentTitle);
+  m_values.spokenText = greeting.spokenText;
+  m_values.greetedName = greeting.studentName;
+  m_values.ledText = greeting.ledText;
+  if (m_values.spokenText.isEmpty() || m_values.greetedName.isEmpty() || !theApp.m_pVoice) return true;
+  theApp.m_pSpeakToken = theApp.m_pVoice->GetVoice();
+  if (!theApp.m_pVoice->Speak(CutSpokenText(m_values.spokenText))) {
+    MessageBox(this, QStringLiteral("语音播放失败."));
+    return false;
+  }
+  SuperLog::Write(1, QStringLiteral(" 语音播放成功."));
+  return true;
+}
+
+bool CDlgSafeConnect::RecordHandover(const QString& cardLabel) {
   m_pRecordset = m_pConnection->OpenRecordset(QStringLiteral("select * from Tab_HistoryInfo"));
   if (!m_pRecordset->IsOpen() || !m_pRecordset->AddNew()) {
     DatabaseError(m_pRecordset->ErrorText());
     return false;
   }
   const QDateTime now = platform::Now();
-  m_pRecordset->PutCollect(QStringLiteral("ElecLabelNo"), m_values.cardNumber);
+  m_pRecordset->PutCollect(QStringLiteral("ElecLabelNo"), cardLabel);
   m_pRecordset->PutCollect(QStringLiteral("UserID"), m_values.parentUserId);
   m_pRecordset->PutCollect(QStringLiteral("SwingCardTime"),
                            FormatDayUnpadded(now.date()) + u' ' + now.time().toString(QStringLiteral("H:m:s")));
@@ -291,11 +377,10 @@ bool CDlgSafeConnect::RecordHandover() {
   return true;
 }
 
-void CDlgSafeConnect::ShowLatestHandovers() {
+void CDlgSafeConnect::ShowLatestHandovers(const QString& source) {
   CWnd* view = ActiveView()();
   if (!view) return;
   const QString day = FormatDayUnpadded(platform::Now().date());
-  const QString source = QStringLiteral("device");
   view->SendMessage(WM_HANDOVERVIEW_SHOW_LATEST, reinterpret_cast<WPARAM>(&day), reinterpret_cast<LPARAM>(&source));
 }
 

@@ -26,7 +26,7 @@ constexpr platform::UINT WM_HANDOVER_SHOW_LED = platform::WM_USER + 0x7E;  // wP
 constexpr platform::UINT WM_HANDOVER_NOTIFY_TERMINAL = platform::WM_USER + 0xCD;  // wParam, lParam: const QByteArray*
 constexpr platform::UINT WM_HANDOVER_POLL_REMOTE = platform::WM_USER + 0xCE;
 // Sent to the active view after each handover: wParam the day "%d-%d-%d" and lParam the source word ("device"
-// for a card), both const QString*; only the handover history window acts on it.
+// for a card, "weixin" for a platform pick-up), both const QString*; only the handover history window acts on it.
 constexpr platform::UINT WM_HANDOVERVIEW_SHOW_LATEST = platform::WM_USER + 0x77;
 
 // The values of the handover being processed; every event starts from empty ones.
@@ -70,6 +70,10 @@ class CDlgSafeConnect : public platform::CDialog {
   int ReadCard();
   // One card event; true when the handover was recorded.
   bool ProcessCard(QString cardText);
+  // The tick's platform poll: the notices of the call that has ended, then the next call; returns 1.
+  int PollRemote();
+  // One platform pick-up, "<parent UserID>:<child UserID>"; true when the handover was recorded.
+  bool ProcessRemoteItem(const QString& item);
   // The child's and the parent's records with their photographs to the class terminal; returns 1.
   int SendToTerminal(const QByteArray& parentPhoto, const QByteArray& childPhoto);
   // The LED text to screens 1 to `screens`; returns 1.
@@ -92,14 +96,24 @@ class CDlgSafeConnect : public platform::CDialog {
   void OnDrawPhotos();
   // Shows `photo` in `picture`, or empties the frame when there is none.
   void ShowPhoto(CPicture& picture, const QByteArray& photo);
-  bool RecordHandover();
-  void ShowLatestHandovers();
+  // Show the parent or child of each row (the last one counts); false when there is none.
+  bool ShowParent(const AdoRecordsetPtr& rs);
+  bool ShowChild(const AdoRecordsetPtr& rs);
+  // A person not found: no name of the previous one beside the new one.
+  void EmptyPerson(std::initializer_list<int> edits, CPicture& picture);
+  bool LookUpGradeAndClass();
+  // The greeting by the time of day, spoken; false when the voice refused it.
+  bool Announce();
+  // `cardLabel` is the card number, or "来自网络" for a platform pick-up.
+  bool RecordHandover(const QString& cardLabel);
+  void ShowLatestHandovers(const QString& source);
   void DatabaseError(const QString& description);
 
   std::unique_ptr<AdoConnection> m_pConnection;  // the dialog's own connection
   AdoRecordsetPtr m_pRecordset;                  // of the current statement on it
   QString m_strCardText;
-  QString m_strCardKey;  // CardKeyA, read when the dialog opens
+  QString m_strCardKey;    // CardKeyA, read when the dialog opens
+  QString m_strNurseryId;  // the platform's id of the logged-in kindergarten; looked up each tick until found
   HandoverEventValues m_values;
   CPicture m_picParent;
   CPicture m_picChild;

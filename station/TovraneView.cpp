@@ -26,16 +26,14 @@ using platform::WPARAM;
 
 namespace {
 
-constexpr char kAll[] = "ALL";
+using records::Column;
+using records::Condition;
+using records::Edge;
+using records::Placement;
 
-// List columns: caption and width in pixels; all centred.
-struct Column {
-  const char* caption;
-  int width;
-  const char* field;  // the query's field shown in it; none for the row number
-};
+// List columns; all centred.
 constexpr Column kColumns[] = {
-    {"序号", 80, nullptr},
+    {"序号", 80},
     {"交接流水号", 120, "HistoryNo"},
     {"ID卡编号", 120, "ElecLabelNo"},
     {"学生学号", 120, "StuNo"},
@@ -47,14 +45,6 @@ constexpr Column kColumns[] = {
     {"交接时间", 160, "SwingCardTime"},
 };
 
-// Where the controls sit, in pixels of the client area: buttons count back from the right edge, the rest from
-// the left. The list takes the whole width below the filters.
-enum class Edge { Left, Right };
-struct Placement {
-  int id;
-  Edge edge;
-  int x, y, width, height;
-};
 constexpr Placement kPlacements[] = {
     {CTovraneView::IDC_STATS, Edge::Right, 600, 40, 80, 25},   {CTovraneView::IDC_EXPORT, Edge::Right, 200, 40, 80, 25},
     {CTovraneView::IDC_START, Edge::Right, 500, 40, 80, 25},   {CTovraneView::IDC_QUERY, Edge::Right, 400, 40, 80, 25},
@@ -65,7 +55,6 @@ constexpr Placement kPlacements[] = {
     {CTovraneView::IDC_GRADE, Edge::Left, 100, 10, 100, 25},   {5013, Edge::Left, 220, 10, 50, 25},
     {CTovraneView::IDC_CLASS, Edge::Left, 270, 10, 100, 25},
 };
-constexpr int kListTop = 80;
 
 CTovraneView::PrintDialogRunner& PrintDialog() {
   static CTovraneView::PrintDialogRunner runner;
@@ -78,22 +67,14 @@ bool RunPrintDialog(QPrinter& printer, QWidget* owner) {
   return dialog.exec() == QDialog::Accepted;
 }
 
-// A query on the shared connection, which exists while the program runs (from the application object's Create
-// to its Destroy); a window opened without it lists nothing.
-AdoRecordsetPtr Query(const QString& statement, const AdoValues& values = {}) {
-  return theApp.m_adoConn ? theApp.m_adoConn->OpenQuery(statement, values)
-                          : AdoRecordset::Failed(QStringLiteral("the database connection could not be created"));
-}
-
-QString Field(const AdoRecordsetPtr& rs, const char* name) {
-  return rs->GetCollect(QString::fromLatin1(name)).toString().trimmed();
-}
-
 }  // namespace
 
 void CTovraneView::SetPrintDialogRunner(PrintDialogRunner runner) { PrintDialog() = std::move(runner); }
 
-CTovraneView::CTovraneView(QWidget* parent) : CFormView(kTemplateId, parent) {
+CTovraneView::CTovraneView(QWidget* parent)
+    : CFormView(kTemplateId, parent),
+      m_gradeClass(*this, IDC_GRADE, IDC_CLASS, QStringLiteral("Tab_StudentInfo.Gradecode"),
+                   QStringLiteral("Tab_StudentInfo.Classcode")) {
   RegisterReportListControl();  // the template's list is the report list
   MapMessage(WM_HANDOVERVIEW_FILL_GRADES, [this](WPARAM, LPARAM) { return FillGradeCombo(); });
   MapMessage(WM_HANDOVERVIEW_SHOW_LATEST, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
@@ -102,8 +83,8 @@ CTovraneView::CTovraneView(QWidget* parent) : CFormView(kTemplateId, parent) {
   MapControl(IDC_DATE, platform::DTN_DATETIMECHANGE, [this] { OnDateChanged(); });
   MapControl(IDC_STUNO, platform::EN_CHANGE, [this] { OnStuNoChanged(); });
   MapControl(IDC_STUNAME, platform::EN_CHANGE, [this] { OnStuNameChanged(); });
-  MapControl(IDC_GRADE, platform::CBN_SELCHANGE, [this] { OnGradeChanged(); });
-  MapControl(IDC_CLASS, platform::CBN_SELCHANGE, [this] { OnClassChanged(); });
+  MapControl(IDC_GRADE, platform::CBN_SELCHANGE, [this] { m_gradeClass.OnGradeChanged(); });
+  MapControl(IDC_CLASS, platform::CBN_SELCHANGE, [this] { m_gradeClass.OnClassChanged(); });
   MapControl(IDC_QUERY, platform::BN_CLICKED, [this] { QueryRecords(); });
   MapControl(IDC_DELETE, platform::BN_CLICKED, [this] { OnDeleteRecord(); });
   MapControl(IDC_EXPORT, platform::BN_CLICKED, [this] { OnExportExcel(); });
@@ -116,14 +97,8 @@ CTovraneView::CTovraneView(QWidget* parent) : CFormView(kTemplateId, parent) {
 
 void CTovraneView::OnInitialUpdate() {
   m_list = DlgItem<CListCtrlCl>(IDC_LIST);
-  for (int c = 0; c < int(std::size(kColumns)); ++c)
-    m_list->AddColumn(c, QString::fromUtf8(kColumns[c].caption), kColumns[c].width);
-  m_list->ApplyRowHeight();
-  m_list->m_header.m_fHeightScale = 1.5f;
-  m_list->m_header.m_nFontHeight = 16;
-  m_list->m_header.m_nFontWidth = 0;
-  m_list->m_nRowFontHeight = 12;
-  m_list->m_nRowFontWidth = 0;
+  records::AddColumns(*m_list, kColumns);
+  records::ApplyListLook(*m_list);
 
   // Today, shown by the picker without counting as a pick.
   const QDate today = platform::Now().date();
@@ -144,30 +119,13 @@ void CTovraneView::resizeEvent(QResizeEvent* event) {
 }
 
 void CTovraneView::OnSize(int cx, int cy) {
-  if (!m_list) return;
-  m_list->setGeometry(0, kListTop, cx, std::max(0, cy - kListTop));
-  for (const Placement& p : kPlacements) {
-    if (QWidget* w = GetDlgItem(p.id)) w->setGeometry(p.edge == Edge::Right ? cx - p.x : p.x, p.y, p.width, p.height);
-  }
+  if (m_list) records::PlaceControls(*this, m_list, kPlacements, cx, cy);
 }
 
 // ---- Filters ----
 
-QString CTovraneView::SelectAllEntry(int comboId) {
-  auto* combo = DlgItem<QComboBox>(comboId);
-  if (!combo) return QString();
-  // Always the first entry, whatever the names sort to.
-  combo->insertItem(0, QString::fromLatin1(kAll));
-  combo->setCurrentIndex(0);
-  return combo->currentText();
-}
-
 LRESULT CTovraneView::FillGradeCombo() {
-  AdoRecordsetPtr rs = Query(QStringLiteral("select GradeName, gradecode from Grade"));
-  for (; rs->IsOpen() && !rs->IsEOF(); rs->MoveNext())
-    AddString(IDC_GRADE, rs->GetCollect(QStringLiteral("GradeName")).toString(), Field(rs, "gradecode"));
-  m_strGradeName = SelectAllEntry(IDC_GRADE);
-  m_strClassName = SelectAllEntry(IDC_CLASS);
+  m_gradeClass.FillGrades();
   return 0;
 }
 
@@ -186,41 +144,6 @@ void CTovraneView::OnStuNoChanged() {
 void CTovraneView::OnStuNameChanged() {
   const QString text = GetDlgItemText(IDC_STUNAME);
   m_stuNameCond = text.isEmpty() ? Condition{} : Condition{QStringLiteral("Tab_StudentInfo.StuName = ?"), text};
-}
-
-void CTovraneView::OnGradeChanged() {
-  auto* grades = DlgItem<QComboBox>(IDC_GRADE);
-  auto* classes = DlgItem<QComboBox>(IDC_CLASS);
-  if (!grades || !classes) return;
-  m_strGradeName = grades->currentText();
-  classes->clear();
-  if (m_strGradeName == QLatin1String(kAll) || grades->currentIndex() < 0) {
-    m_strClassName = QString::fromLatin1(kAll);
-    m_gradeCond = {};  // the class condition stays, unused without a grade
-    return;
-  }
-  // The classes of the chosen grade entry, each with its own code: a class of the same name in another grade
-  // is not this one.
-  m_strGradeCode = grades->currentData().toString();
-  AdoRecordsetPtr rs = Query(QStringLiteral("select ClassName, Classcode from Class where Gradecode = ? order by SNo"),
-                             {m_strGradeCode});
-  for (; rs->IsOpen() && !rs->IsEOF(); rs->MoveNext())
-    AddString(IDC_CLASS, rs->GetCollect(QStringLiteral("ClassName")).toString(), Field(rs, "Classcode"));
-  m_strClassName = SelectAllEntry(IDC_CLASS);
-  m_classCond = {};
-  m_gradeCond = {QStringLiteral("Tab_StudentInfo.Gradecode LIKE ?"), m_strGradeCode};
-}
-
-void CTovraneView::OnClassChanged() {
-  auto* classes = DlgItem<QComboBox>(IDC_CLASS);
-  if (!classes) return;
-  m_strClassName = classes->currentText();
-  if (m_strClassName.isEmpty() || m_strClassName == QLatin1String(kAll)) {
-    m_classCond = {};
-    return;
-  }
-  m_strClassCode = classes->currentData().toString();
-  m_classCond = {QStringLiteral("Tab_StudentInfo.Classcode LIKE ?"), m_strClassCode};
 }
 
 // ---- Lists ----
@@ -247,14 +170,14 @@ void CTovraneView::RunQuery(ParentJoin join) {
       QStringLiteral("Tab_StudentInfo.GradeCode = Grade.GradeCode"),
       QStringLiteral("Tab_StudentInfo.ClassCode = Class.ClassCode")};
   AdoValues values = {QString::fromLatin1(kHandoverCardType)};
-  if (!m_gradeCond.IsSet()) m_classCond = {};
   Condition dateCond =
       m_strDate.isEmpty() ? Condition{}
                           : Condition{QStringLiteral("DateDiff('d', Tab_HistoryInfo.SwingCardTime, ?) = 0"), m_strDate};
-  for (const Condition* c : {&dateCond, &m_stuNoCond, &m_stuNameCond, &m_gradeCond, &m_classCond}) {
-    if (!c->IsSet()) continue;
-    where << c->sql;
-    values << c->value;
+  const QList<Condition> gradeClass = m_gradeClass.Conditions();
+  for (const Condition& c : QList<Condition>{dateCond, m_stuNoCond, m_stuNameCond} + gradeClass) {
+    if (!c.IsSet()) continue;
+    where << c.sql;
+    values << c.value;
   }
   // In the order the events were recorded.
   const QString statement = QStringLiteral(
@@ -265,37 +188,26 @@ void CTovraneView::RunQuery(ParentJoin join) {
                                 "as GradeName, Class.ClassName as ClassName from Tab_HistoryInfo, Tab_FamilyInfo, "
                                 "Tab_StudentInfo, Class, Grade where %1 order by Tab_HistoryInfo.SerialNo")
                                 .arg(where.join(QStringLiteral(" AND ")));
-  AdoRecordsetPtr rs = Query(statement, values);  // a failure is shown by the connection
+  AdoRecordsetPtr rs = records::SharedQuery(statement, values);  // a failure is shown by the connection
   m_list->DeleteAllItems();
   for (int n = 0; rs->IsOpen() && !rs->IsEOF(); rs->MoveNext(), ++n) {
     const AdoValue key = rs->GetCollect(QStringLiteral("SerialNo"));
     if (key.IsNull()) continue;
     const int row = m_list->InsertItem(n, QString::number(n));
     m_list->SetItemData(row, quintptr(key.toInt()));
-    for (int c = 1; c < int(std::size(kColumns)); ++c) m_list->SetItemText(row, c, Field(rs, kColumns[c].field));
+    for (int c = 1; c < int(std::size(kColumns)); ++c) m_list->SetItemText(row, c, records::CellText(rs, kColumns[c]));
   }
   rs->Close();
 }
 
 void CTovraneView::OnDeleteRecord() {
-  for (int row = 0; row < m_list->GetItemCount(); ++row) {
-    if (!(m_list->GetItemState(row, CListCtrlCl::LVIS_SELECTED) & CListCtrlCl::LVIS_SELECTED)) continue;
-    if (platform::MessageBox(this, QStringLiteral("确认要删除？"), QString(), platform::MB_YESNO) != platform::IDYES)
-      continue;
-    // The event itself, by its key: the history number alone is shared after a counter restart and with the
-    // staff attendance of the same number.
-    long changed = 0;
-    const bool ok =
-        theApp.m_adoConn->RunSql(QStringLiteral("delete from Tab_HistoryInfo where SerialNo = ? and IdCardType = ?"),
-                                 {qint64(m_list->GetItemData(row)), QString::fromLatin1(kHandoverCardType)}, &changed);
-    if (ok && changed > 0) {
-      platform::MessageBox(this, QStringLiteral("删除成功."));
-      QueryRecords();
-    } else {
-      platform::MessageBox(this, QStringLiteral("删除失败."));
-    }
-    return;
-  }
+  // The event itself, by its key: the history number alone is shared after a counter restart and with the
+  // staff attendance of the same number.
+  const bool deleted = records::DeleteFirstConfirmedRow(this, *m_list, [this](int row) {
+    return records::RunDelete(QStringLiteral("delete from Tab_HistoryInfo where SerialNo = ? and IdCardType = ?"),
+                              {qint64(m_list->GetItemData(row)), QString::fromLatin1(kHandoverCardType)});
+  });
+  if (deleted) QueryRecords();
 }
 
 void CTovraneView::OnExportExcel() { CListToExcel().ExportListAsWorkbook(*m_list, QStringLiteral("交接报表")); }

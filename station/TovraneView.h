@@ -12,6 +12,7 @@
 #include "core/ListCtrlCl.h"
 #include "platform/ado/adoconn.h"
 #include "platform/ui/formview.h"
+#include "records/RecordView.h"
 
 class QPainter;
 class QPrinter;
@@ -87,12 +88,6 @@ class CTovraneView : public platform::CFormView {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  // One condition of the statement: its text with a '?' for its value; an empty text means no condition.
-  struct Condition {
-    QString sql;
-    AdoValue value;
-    bool IsSet() const { return !sql.isEmpty(); }
-  };
   enum class ParentJoin { ByUserId, ByCardNumber };
 
   void OnSize(int cx, int cy);
@@ -100,23 +95,14 @@ class CTovraneView : public platform::CFormView {
   void OnDateChanged();
   void OnStuNoChanged();
   void OnStuNameChanged();
-  void OnGradeChanged();
-  void OnClassChanged();
   void RunQuery(ParentJoin join);
   void OnDraw(QPainter& painter);
   void PrintPages(QPrinter& printer);
-  // Puts "ALL" first in a filter, selects it and gives its text.
-  QString SelectAllEntry(int comboId);
 
   QString m_strSource;
   CListCtrlCl* m_list = nullptr;
-  Condition m_stuNoCond;
-  Condition m_stuNameCond;
-  Condition m_gradeCond;
-  Condition m_classCond;  // only used while the grade condition is set
-  QString m_strGradeName;
-  QString m_strGradeCode;
-  QString m_strClassName;
-  QString m_strClassCode;
+  records::Condition m_stuNoCond;
+  records::Condition m_stuNameCond;
+  records::GradeClassFilter m_gradeClass;
   QString m_strDate;
 };

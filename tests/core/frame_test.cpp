@@ -131,7 +131,9 @@ TEST(MainFrame, ActiveViewIsTheCurrentChildsViewAlsoWhileADialogHasTheFocus) {
   other.activateWindow();
   QTest::qWait(10);
   EXPECT_EQ(frame->GetActiveView(), current->GetActiveView());
+  EXPECT_NE(frame->ActiveViewOf<platform::CWnd>(), nullptr);
   // Views of modules that are not built yet are no windows that take messages.
+  frame->RunCommand(32785);
   EXPECT_EQ(frame->ActiveViewOf<platform::CWnd>(), nullptr);
 }
 

@@ -87,6 +87,26 @@ TEST_F(HistoryInFrame, CardHandoverRefreshesOnlyTheActiveHistoryWindow) {
   testsupport::SaveScreenshot(main, "history_in_main_frame");
 }
 
+TEST_F(HistoryInFrame, PlatformPickUpRefreshesOnlyTheActiveHistoryWindowWithCardAndPlatformHandovers) {
+  auto* dlg = new CDlgSafeConnect(main);
+  ASSERT_TRUE(dlg->Create());
+  theApp.m_pDlgSafeConnect = dlg;
+
+  main->MdiArea()->setActiveSubWindow(otherFrame);
+  ASSERT_TRUE(dlg->ProcessRemoteItem("U1:S1"));
+  EXPECT_TRUE(ListedInFrame().isEmpty());
+  EXPECT_TRUE(history->Source().isEmpty());
+
+  main->MdiArea()->setActiveSubWindow(historyFrame);
+  ASSERT_TRUE(dlg->ProcessRemoteItem("U1:S1"));
+  EXPECT_EQ(history->Source(), "weixin");
+  const QStringList listed = ListedInFrame();
+  for (const char* time : {"2024-3-5 8:5:9", "2024-3-5 17:0:0", "2024-3-5 10:0:0"})  // card, platform, the new ones
+    EXPECT_TRUE(listed.contains(time)) << time << ' ' << listed.join('|').toStdString();
+  EXPECT_EQ(listed.count("2024-3-5 10:0:0"), 2);
+  EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+}
+
 TEST_F(HistoryInFrame, StartOpensOneHandoverDialogThatOutlivesTheWindow) {
   history->DlgItem<QPushButton>(CTovraneView::IDC_START)->click();
   QPointer<CDlgSafeConnect> dlg = theApp.m_pDlgSafeConnect;

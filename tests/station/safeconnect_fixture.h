@@ -169,6 +169,10 @@ class HandoverFixture : public testing::Test {
   // One tick's card read while the class terminal reads what arrives, as it does in the classroom: the records
   // of the handover, or nothing (a sent record is in the socket when the tick returns, so a short wait sees it).
   std::vector<terminalclient::ReceivedRecord> TickAndReceive(size_t expected = 2) {
+    return RunAndReceive([this] { dlg->ReadCard(); }, expected);
+  }
+  template <class Action>
+  std::vector<terminalclient::ReceivedRecord> RunAndReceive(Action action, size_t expected) {
     std::vector<terminalclient::ReceivedRecord> received;
     std::thread reader([&] {
       while (received.size() < std::max<size_t>(expected, 1)) {
@@ -177,7 +181,7 @@ class HandoverFixture : public testing::Test {
         received.push_back(std::move(*record));
       }
     });
-    dlg->ReadCard();
+    action();
     reader.join();
     return received;
   }
