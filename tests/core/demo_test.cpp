@@ -78,7 +78,8 @@ TEST(Demo, ASignalToTheDemoScriptClosesTheStationInOrderAndThenTheServers) {
   for (const int sig : {SIGTERM, SIGINT}) {
     logtest::LogFolder folder;
     testsupport::ScratchFolder runtime;
-    ASSERT_TRUE(QFile::copy(KV_PROGRAM_DIR "Kelvanu", folder.file("Kelvanu")));
+    for (const char* program : {"Kelvanu", "platformweb"})
+      ASSERT_TRUE(QFile::copy(KV_PROGRAM_DIR + QString::fromLatin1(program), folder.file(program))) << program;
     ASSERT_EQ(QProcess::execute(KV_PROGRAM_DIR "mkdb", {folder.file("nersery.mdb")}), 0);
     folder.write("Station.ini", "[Devices]\nCOM1=simulator\n");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -89,7 +90,9 @@ TEST(Demo, ASignalToTheDemoScriptClosesTheStationInOrderAndThenTheServers) {
     demo.setWorkingDirectory(folder.path());
     demo.start("bash", {KV_SOURCE_DIR "/scripts/demo-platform.sh", folder.path(), "./Kelvanu"});
     ASSERT_TRUE(demo.waitForStarted(10000));
-    ASSERT_TRUE(folder.waitFor("程序启动成功。", 120000)) << demo.readAllStandardError().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return folder.log().contains("程序启动成功。") || demo.state() == QProcess::NotRunning; }, 120000));
+    ASSERT_EQ(demo.state(), QProcess::Running) << demo.readAllStandardError().toStdString();
     const QString said = QString::fromUtf8(demo.readAllStandardOutput());
     const QRegularExpressionMatch ports =
         QRegularExpression(R"(database on [0-9.]+:(\d+), photographs on http://[0-9.]+(?::(\d+))?/)").match(said);
