@@ -9,3 +9,7 @@ QString FormatDateYmd(const QDateTime& time) { return time.toLocalTime().toStrin
 QString FormatDayUnpadded(const QDate& day) {
   return QStringLiteral("%1-%2-%3").arg(day.year()).arg(day.month()).arg(day.day());
 }
+
+QString FormatTimeUnpadded(const QDateTime& time) {
+  return FormatDayUnpadded(time.date()) + u' ' + time.time().toString(QStringLiteral("H:m:s"));
+}

@@ -12,3 +12,6 @@ QString FormatDateYmd(const QDateTime& time);
 
 // The day as records and the handover history's day condition write it: "%d-%d-%d", unpadded, e.g. "2016-3-7".
 QString FormatDayUnpadded(const QDate& day);
+
+// A moment as the card and handover records write it: "%d-%d-%d %d:%d:%d", unpadded, e.g. "2016-3-7 8:5:9".
+QString FormatTimeUnpadded(const QDateTime& time);

@@ -28,10 +28,6 @@ constexpr int kParentPhotoFrame = 1068;
 constexpr int kStatusText = 1089;
 constexpr char kHandoverCardType = '2';  // second character of a parent card's number ("02...")
 
-// What the reading of a field of an empty result reports, as the database would.
-const QString kNoCurrentRecord =
-    QStringLiteral("BOF 或 EOF 中有一个是“真”，或者当前的记录已被删除，所需的操作要求一个当前的记录。");
-
 // The active view of the main frame's active child, unless a test stands in for it.
 platform::CWnd* MainFrameActiveView() {
   return theApp.m_pMainWnd ? theApp.m_pMainWnd->ActiveViewOf<platform::CWnd>() : nullptr;
@@ -365,8 +361,7 @@ bool CDlgSafeConnect::RecordHandover(const QString& cardLabel) {
   const QDateTime now = platform::Now();
   m_pRecordset->PutCollect(QStringLiteral("ElecLabelNo"), cardLabel);
   m_pRecordset->PutCollect(QStringLiteral("UserID"), m_values.parentUserId);
-  m_pRecordset->PutCollect(QStringLiteral("SwingCardTime"),
-                           FormatDayUnpadded(now.date()) + u' ' + now.time().toString(QStringLiteral("H:m:s")));
+  m_pRecordset->PutCollect(QStringLiteral("SwingCardTime"), FormatTimeUnpadded(now));
   m_pRecordset->PutCollect(QStringLiteral("IdCardType"), QStringLiteral("2"));
   // The counter is written back before the row is stored: a row that fails to store still uses up its number.
   m_pRecordset->PutCollect(QStringLiteral("HistoryNo"), DailyCounter(kHandoverNumber));

@@ -94,6 +94,23 @@ bool ADOConn::RunSql(const QString& statement, const AdoValues& values, long* re
   return ok;
 }
 
+bool ADOConn::RunSqlTogether(const AdoStatements& statements) {
+  QStringList boxes;
+  bool ok = false;
+  {
+    std::lock_guard lock(m_lock);
+    if (!m_pConnection) OpenConnectionLocked(boxes);
+    if (m_pConnection) {
+      ok = m_pConnection->ExecuteTogether(statements);
+      if (!ok) boxes << m_pConnection->ErrorText();
+    } else {
+      boxes << QStringLiteral("the database connection could not be created");
+    }
+  }
+  ShowBoxes(boxes);
+  return ok;
+}
+
 void ADOConn::CloseConnection() {
   std::lock_guard lock(m_lock);
   if (!m_pConnection) return;

@@ -23,10 +23,12 @@
 //   conn.Open(ADOConn::ConnectionString()), conn.IsOpen(), conn.Close(), conn.ErrorText()
 //   conn.OpenRecordset(statement, values) -> AdoRecordsetPtr   (not open on error, with its ErrorText)
 //   conn.Execute(statement, values, &changed) -> bool           (ErrorText on failure)
+//   conn.ExecuteTogether({{statement, values}, ...}) -> bool    (one transaction: all stored, or none)
 //
 // ADOConn: the application's shared connection. OpenQuery(statement, values) -> AdoRecordsetPtr,
-// RunSql(statement, values, &changed) -> bool, OpenConnection(), CloseConnection(), CloseRecordset(), m_lock.
-// Failures are shown in a message box with the database's description, after m_lock is released.
+// RunSql(statement, values, &changed) -> bool, RunSqlTogether(statements) -> bool (one transaction), OpenConnection(),
+// CloseConnection(), CloseRecordset(), m_lock. Failures are shown in a message box with the database's description,
+// after m_lock is released.
 //
 // Every connection: WAL, synchronous=NORMAL, a busy time-out, BEGIN IMMEDIATE around each writing statement and
 // each Update(), and the Access SQL of platform/ado/adosql.h. Results are read wholly into memory: a recordset
@@ -73,6 +75,18 @@ class AdoValue {
   Storage v_;
 };
 using AdoValues = QList<AdoValue>;
+
+// One statement of a transaction. `mustChangeRow`: the transaction fails when the statement changes no row
+// (an update of a row that is gone), with the text the database gives for a missing current record.
+struct AdoStatement {
+  QString statement;
+  AdoValues values;
+  bool mustChangeRow = false;
+};
+using AdoStatements = QList<AdoStatement>;
+
+// What the database says when a field of an empty result is read.
+QString NoCurrentRecordText();
 
 namespace platform::ado {
 struct Handle;
@@ -141,6 +155,9 @@ class AdoConnection {
 
   AdoRecordsetPtr OpenRecordset(const QString& statement, const AdoValues& values = {});
   bool Execute(const QString& statement, const AdoValues& values = {}, long* recordsAffected = nullptr);
+  // Runs `statements` in their order as one transaction (BEGIN IMMEDIATE ... COMMIT): either all are stored,
+  // or, after the first that fails, none (false with ErrorText()).
+  bool ExecuteTogether(const AdoStatements& statements);
 
  private:
   QString NotOpenText() const;
@@ -162,6 +179,9 @@ class ADOConn {
   void OpenConnection();
   AdoRecordsetPtr OpenQuery(const QString& statement, const AdoValues& values = {});
   bool RunSql(const QString& statement, const AdoValues& values = {}, long* recordsAffected = nullptr);
+  // AdoConnection::ExecuteTogether under the lock: the statements are stored together or not at all; a
+  // failure is shown once, after the lock is released.
+  bool RunSqlTogether(const AdoStatements& statements);
   void CloseConnection();
   bool CloseRecordset();
   // Why the connection is not open (the text its failure showed); empty while it is open.

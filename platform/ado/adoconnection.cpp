@@ -222,6 +222,10 @@ using platform::ado::Quoted;
 
 // ---- AdoValue ----
 
+QString NoCurrentRecordText() {
+  return QStringLiteral("BOF 或 EOF 中有一个是“真”，或者当前的记录已被删除，所需的操作要求一个当前的记录。");
+}
+
 QString AdoValue::toString() const {
   switch (v_.index()) {
     case 1:
@@ -489,5 +493,33 @@ bool AdoConnection::Execute(const QString& statement, const AdoValues& values, l
       !platform::ado::Run(handle_->db, s.stmt, error_))
     return false;
   if (recordsAffected && !sqlite3_stmt_readonly(s.stmt)) *recordsAffected = long(sqlite3_changes(handle_->db));
+  return true;
+}
+
+bool AdoConnection::ExecuteTogether(const AdoStatements& statements) {
+  if (!IsOpen()) {
+    error_ = NotOpenText();
+    return false;
+  }
+  std::lock_guard lock(handle_->mutex);
+  sqlite3* db = handle_->db;
+  if (!platform::ado::Exec(db, "BEGIN IMMEDIATE", error_)) return false;
+  for (const AdoStatement& s : statements) {
+    platform::ado::Statement prepared;
+    bool ok = platform::ado::Prepare(db, platform::ado::TranslateStatement(s.statement), s.values, prepared, error_) &&
+              platform::ado::Run(db, prepared.stmt, error_);
+    if (ok && s.mustChangeRow && sqlite3_changes(db) == 0) {
+      error_ = NoCurrentRecordText();
+      ok = false;
+    }
+    if (!ok) {
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      return false;
+    }
+  }
+  if (!platform::ado::Exec(db, "COMMIT", error_)) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
   return true;
 }

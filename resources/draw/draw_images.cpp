@@ -101,6 +101,19 @@ QImage Person() {
   return img;
 }
 
+// The two item images of the pickers' trees, side by side on white (the mask colour): a figure, and the same
+// figure on a sun when the item is selected.
+QImage TreeItems() {
+  QImage img(32, 16, QImage::Format_RGB888);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  Figure(p, QRectF(3, 1, 10, 14), kDeep);
+  Sun(p, QPointF(24, 8), 7.5);
+  Figure(p, QRectF(19, 1, 10, 14), kDeep);
+  return img;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +134,7 @@ int main(int argc, char** argv) {
          return Banner({319, 60}, "Kelvanu");
        }},                         // login banner
       {"bitmap/343.png", Person},  // login figure
+      {"bitmap/325.png", TreeItems},  // item images of the pickers' trees
       {"icon/128.png", Icon},      // program icon
       {"icon/130.png", Icon},      // about box icon
       {"icon/376.png", Icon},      // notification-area icon

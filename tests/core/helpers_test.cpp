@@ -34,6 +34,8 @@ TEST(DateHelper, WritesTheLocalDayPadded) {
 TEST(DateHelper, WritesTheRecordDayUnpadded) {
   EXPECT_EQ(FormatDayUnpadded(QDate(2016, 3, 7)), "2016-3-7");
   EXPECT_EQ(FormatDayUnpadded(QDate(2024, 12, 31)), "2024-12-31");
+  EXPECT_EQ(FormatTimeUnpadded(QDateTime(QDate(2016, 3, 7), QTime(8, 5, 9))), "2016-3-7 8:5:9");
+  EXPECT_EQ(FormatTimeUnpadded(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 0))), "2024-12-31 23:59:0");
 }
 
 using testsupport::TinyHttpServer;

@@ -147,6 +147,41 @@ TEST_F(AdoConnTest, NullAndEmptyTextStayApartAndBytesRoundTrip) {
   EXPECT_TRUE(empty->GetCollect("fTel").IsNull());
 }
 
+// Several statements as one transaction: all stored, or none when one fails, refuses or changes no row it must
+// change; the failure is shown once, as the database describes it.
+TEST_F(AdoConnTest, StatementsRunTogetherAreStoredTogetherOrNotAtAll) {
+  ASSERT_TRUE(conn->RunSql("insert into Tab_ElecLabelInfo (ElecLabelNo, CardStatus) values ('c1', '0')"));
+  ASSERT_TRUE(conn->RunSql("create trigger refuse before insert on Tab_StopCardInfo when new.Person = 'refused' "
+                           "begin select raise(abort, 'refused by trigger'); end"));
+  auto status = [&] { return One(conn->OpenQuery("select CardStatus from Tab_ElecLabelInfo where ElecLabelNo = 'c1'")); };
+  auto stops = [&] { return One(conn->OpenQuery("select count(*) from Tab_StopCardInfo")); };
+  const AdoStatement setInUse{"update Tab_ElecLabelInfo set CardStatus = '1' where ElecLabelNo = ?", {"c1"}, true};
+  struct Case {
+    const char* name;
+    AdoStatement second;
+    const char* box;  // null: stored
+  } cases[] = {
+      {"refused", {"insert into Tab_StopCardInfo (Person) values (?)", {"refused"}}, "refused by trigger"},
+      {"bad statement", {"insert into NoSuchTable values (1)", {}}, "no such table: NoSuchTable"},
+      {"no row changed", {"update Tab_ElecLabelInfo set CardStatus = '2' where ElecLabelNo = ?", {"gone"}, true},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    boxes.clear();
+    EXPECT_FALSE(conn->RunSqlTogether({setInUse, c.second})) << c.name;
+    EXPECT_EQ(status(), "0") << c.name;
+    EXPECT_EQ(stops(), "0") << c.name;
+    ASSERT_EQ(boxes.texts().size(), 1) << c.name;
+    EXPECT_EQ(boxes.texts()[0], c.box ? QString(c.box) : NoCurrentRecordText()) << c.name;
+  }
+  boxes.clear();
+  EXPECT_TRUE(conn->RunSqlTogether({setInUse, {"insert into Tab_StopCardInfo (Person) values (?)", {"王"}}}));
+  EXPECT_EQ(status(), "1");
+  EXPECT_EQ(stops(), "1");
+  EXPECT_TRUE(boxes.texts().isEmpty());
+  EXPECT_TRUE(conn->RunSql("update Tab_ElecLabelInfo set CardStatus = '0'"));  // no transaction was left open
+}
+
 TEST_F(AdoConnTest, RowsOfAKeyAreUpdatedFieldByField) {
   AdoConnection own;
   ASSERT_TRUE(own.Open(ADOConn::ConnectionString()));
