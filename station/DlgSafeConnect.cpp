@@ -258,7 +258,7 @@ bool CDlgSafeConnect::ProcessRemoteItem(const QString& item) {
     }
     if (!childFound) {
       EmptyPerson({kChildNumberEdit, kChildNameEdit}, m_picChild);
-      DatabaseError(kNoCurrentRecord);
+      DatabaseError(NoCurrentRecordText());
       return false;
     }
     // 5, 6.
@@ -321,7 +321,7 @@ bool CDlgSafeConnect::LookUpGradeAndClass() {
                                                    {m_values.classCode.left(2)});
   if (!rs->IsOpen()) return false;
   if (rs->IsEOF()) {
-    DatabaseError(kNoCurrentRecord);
+    DatabaseError(NoCurrentRecordText());
     return false;
   }
   m_values.gradeName = Text(rs, "GradeName");
@@ -329,7 +329,7 @@ bool CDlgSafeConnect::LookUpGradeAndClass() {
                                    {m_values.classCode});
   if (!rs->IsOpen()) return false;
   if (rs->IsEOF()) {
-    DatabaseError(kNoCurrentRecord);
+    DatabaseError(NoCurrentRecordText());
     return false;
   }
   m_values.className = Text(rs, "ClassName");
