@@ -3,13 +3,16 @@
 #include <mutex>
 
 #include "cloud/DlgQRCode.h"
+#include "cloud/LogicProcess.h"
 #include "core/Config.h"
 #include "core/MD5.h"
 #include "core/MySQLConn.h"
 #include "core/StationSettings.h"
+#include "core/SuperLog.h"
 #include "core/TovraneApp.h"
 #include "platform/ado/adoconn.h"
 #include "platform/codepage.h"
+#include "station/ThreadInfoProc.h"
 
 namespace {
 
@@ -123,7 +126,13 @@ bool CDlgLogin::CheckAccount(const QString& digest, QString* message) {
     theApp.m_adoConn->RunSql("insert into [wp_user] (id, fullname, sex, year, tel, addr) values (?, ?, ?, ?, ?, ?)",
                              {row.id, row.fullname, row.sex, row.year, row.tel, row.addr});
   theApp.m_strNuid = m_strPhone;
-  // The platform import (a LogicProcess handed with the phone to a device worker, StartDeviceWorker with
-  // WM_DEVTHREAD_CLOUD_SYNC) arrives with the import's own work.
+  // The platform import runs on a device worker of its own. Without one the login still stands: the import
+  // comes with the next login.
+  const QString phone = m_strPhone;
+  if (!StartDeviceWorker(WM_DEVTHREAD_CLOUD_SYNC, 0, [&phone](CThreadInfoProc& worker) {
+        worker.m_pLogic = std::make_unique<LogicProcess>();
+        worker.m_strPhone = phone;
+      }))
+    SuperLog::Write(2, QStringLiteral("无法启动导入线程，平台数据未导入。"));
   return true;
 }

@@ -1,20 +1,64 @@
 #pragma once
-// The one-shot import of the logged-in kindergarten (its nursery, children, parents and staff) from the platform
-// database into the local database. The login creates it on the user-interface thread and hands it to a device
-// worker (station/ThreadInfoProc.h) together with the typed phone number; the worker runs the four steps in this
-// order, each whatever the one before gave, and then destroys the object.
+// The one-shot import of the logged-in kindergarten from the platform database into the local database: the
+// kindergarten's row into [wp_nursery], then the pending children, parents and staff into Tab_StudentInfo,
+// Tab_FamilyInfo and Tab_TeacherInfo with their photographs from the platform's web host, each marked imported
+// on the platform. It only adds and updates; its one platform write is that marking.
 //
-// Only the worker's side exists so far: the import's own body (its connections, queries and photograph
-// downloads) arrives with the import's work, as a class derived from this one.
+// The login creates it on the user-interface thread and hands it to a device worker (station/ThreadInfoProc.h)
+// together with the typed phone number; the worker runs the four steps in this order, each whatever the one
+// before gave, and then destroys the object. Each step reports its own failures in message boxes, never while
+// a lock is held, and returns normally.
+//
+// Platform work is done in remote steps, each holding the remote client's lock (theApp.m_pMySql->m_lock) only
+// while it talks to the server; downloads and local writes run with no lock held. A person's local row is
+// written in one transaction through the import's own connection. The markings of a group of persons are
+// committed together, always before a step ends or stops: a person written but not yet marked (the program
+// ended in between, or the marking failed) is pending still and comes again at the next login as an update.
+#include <QByteArray>
 #include <QString>
+#include <atomic>
+#include <memory>
+
+class AdoConnection;
 
 class LogicProcess {
  public:
-  virtual ~LogicProcess() = default;
+  // Opens the own connection; a failure has shown "打开数据库失败" and leaves the object usable.
+  LogicProcess();
+  virtual ~LogicProcess();
+  LogicProcess(const LogicProcess&) = delete;
+  LogicProcess& operator=(const LogicProcess&) = delete;
 
-  // Each step reports its own failures (message boxes); the worker does not use the results.
-  virtual bool ImportNursery(const QString& phone) = 0;
-  virtual bool ImportChildren(const QString& phone) = 0;
-  virtual bool ImportParents(const QString& phone) = 0;
-  virtual bool ImportTeachers(const QString& phone) = 0;
+  // The import's own connection to the local database, used by the worker thread alone for the people's rows.
+  bool OpenOwnConnection();
+
+  // False only for an empty phone.
+  virtual bool ImportNursery(const QString& phone);
+  // False for an empty phone, a phone without a local [wp_nursery] row, a photo file that could not be made
+  // or opened (the rest of that role stays pending) and a local row that could not be had; true otherwise, also
+  // after a failure shown in a box.
+  virtual bool ImportChildren(const QString& phone);
+  virtual bool ImportParents(const QString& phone);
+  virtual bool ImportTeachers(const QString& phone);
+
+  // What differs between the three people imports (tables, statements, columns).
+  struct Role;
+
+  // The program's request to stop, set by the worker: a people import looks at it between two persons.
+  std::shared_ptr<const std::atomic<bool>> m_stop;
+
+  QByteArray m_photo;      // the photograph fetched last, as the file's bytes; empty when none was delivered
+  QString m_strPhotoPath;  // the file it was fetched into
+  std::unique_ptr<AdoConnection> m_pConnection;
+
+ protected:
+  // Doubles of the worker's tests: no connection is opened.
+  struct WithoutConnection {};
+  explicit LogicProcess(WithoutConnection);
+
+ private:
+  bool ImportPeople(const Role& role, const QString& phone);
+  enum class Photo { Delivered, NotDelivered, NoFile, ReadFailed };
+  Photo FetchPhoto(const char* filePrefix, const QString& imgurl);
+  bool StopRequested() const { return m_stop && m_stop->load(); }
 };

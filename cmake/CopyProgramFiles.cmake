@@ -1,5 +1,7 @@
 # cmake -DSOURCE_DIR=<resources/install> -DPROGRAM_DIR=<program folder with trailing '/'> -P CopyProgramFiles.cmake
 file(MAKE_DIRECTORY ${PROGRAM_DIR})
+# The platform import downloads the photographs into "pic"; the program does not make the folder itself.
+file(MAKE_DIRECTORY ${PROGRAM_DIR}pic)
 
 # The main configuration file names the updater by its full path in this program folder.
 if(NOT EXISTS ${PROGRAM_DIR}Quorbel.ini)

@@ -21,11 +21,16 @@ size_t WriteBody(char* data, size_t size, size_t count, void* userData) {
 
 }  // namespace
 
-bool HttpDownloadToFile(const QString& url, const QString& filePath, const HttpDownloadLimits& limits) {
+bool HttpDownloadToFile(const QString& url, const QString& filePath, const HttpDownloadLimits& limits,
+                        HttpDownloadFailure* failure) {
+  HttpDownloadFailure ignored;
+  HttpDownloadFailure& why = failure ? *failure : ignored;
+  why = HttpDownloadFailure::LocalFile;
   InitCurlOnce();
   // The body goes to a temporary file beside the target, which replaces the target only after a whole success.
   QSaveFile file(filePath);
   if (!file.open(QIODevice::WriteOnly)) return false;
+  why = HttpDownloadFailure::Transfer;
   CURL* curl = curl_easy_init();
   if (!curl) return false;
   const QByteArray address = url.toUtf8();
@@ -45,8 +50,14 @@ bool HttpDownloadToFile(const QString& url, const QString& filePath, const HttpD
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(curl);
   if (result != CURLE_OK || status < 200 || status > 299) {
+    if (result == CURLE_WRITE_ERROR) why = HttpDownloadFailure::LocalFile;  // the file refused the body
     file.cancelWriting();
     return false;
   }
-  return file.commit();
+  if (!file.commit()) {
+    why = HttpDownloadFailure::LocalFile;
+    return false;
+  }
+  why = HttpDownloadFailure::None;
+  return true;
 }

@@ -14,4 +14,8 @@ struct HttpDownloadLimits {
 // Content-Length said, or to the end of a chunked or unsized answer); the file is then replaced in one step.
 // Otherwise false, and `filePath` stays as it was: a failed connection, an error page, a short body, a time-out,
 // or a file that cannot be written (its folder must exist) never leave an empty or torn file behind.
-bool HttpDownloadToFile(const QString& url, const QString& filePath, const HttpDownloadLimits& limits = {});
+// `failure`, when given, tells why a false came: the local file could not be made or written, or the transfer
+// itself failed (the import stops at the former and goes on without the photograph at the latter).
+enum class HttpDownloadFailure { None, LocalFile, Transfer };
+bool HttpDownloadToFile(const QString& url, const QString& filePath, const HttpDownloadLimits& limits = {},
+                        HttpDownloadFailure* failure = nullptr);

@@ -15,7 +15,7 @@ shift
 work=$(mktemp -d /tmp/kvdemo-XXXXXX)
 http_pid=""
 cleanup() {
-  if [ -n "$http_pid" ]; then kill "$http_pid" 2>/dev/null || true; fi
+  if [ -n "$http_pid" ]; then kill "$http_pid" 2>/dev/null && wait "$http_pid" 2>/dev/null || true; fi  # gone when the script ends
   "$top/scripts/platform-db.sh" stop "$work/db" || true
   rm -rf "$work"
 }
@@ -80,8 +80,9 @@ web_host=127.0.0.1
 ini=$program_dir/Station.ini
 set_ini "$ini" Platform Host "$DB_HOST"
 set_ini "$ini" Platform Port "$DB_PORT"
-set_ini "$ini" Platform User "$DB_USER"
-set_ini "$ini" Platform Password "$DB_PASSWORD"
+# The station's own account: it may read the platform and mark what it imported, nothing more.
+set_ini "$ini" Platform User "$DB_STATION_USER"
+set_ini "$ini" Platform Password "$DB_STATION_PASSWORD"
 set_ini "$ini" Platform Database "$DB_NAME"
 set_ini "$ini" Platform WebHost "$web_host"
 

@@ -276,8 +276,9 @@ void CThreadInfoProc::OnCloudSync(uintptr_t, intptr_t) {
   static constexpr Step kSteps[] = {&LogicProcess::ImportNursery, &LogicProcess::ImportChildren,
                                     &LogicProcess::ImportParents, &LogicProcess::ImportTeachers};
   if (m_pLogic) {
+    m_pLogic->m_stop = m_stop;  // a people import also looks between two persons
     for (Step step : kSteps) {
-      // At exit the import ends between two steps, never inside one; the rest waits for the next login.
+      // At exit the import ends between two steps or persons, never inside one; the rest waits for the next login.
       if (StopRequested()) break;
       (m_pLogic.get()->*step)(m_strPhone);
     }

@@ -18,6 +18,7 @@
 #include "core/MySQLConn.h"
 #include "platform/ado/adoconn.h"
 #include "platform/profile.h"
+#include "station/ThreadInfoProc.h"
 #include "tests/core/frame_fixture.h"
 #include "tests/testmain/mariadb.h"
 #include "tests/testmain/screenshot.h"
@@ -56,6 +57,7 @@ class LoginRun : public frametest::FrameRun {
   }
   ~LoginRun() {
     closeFrame();
+    EXPECT_TRUE(AwaitDeviceWorkers(std::chrono::seconds(60)));  // a login's import uses theApp's connections
     theApp.Destroy();
   }
   // The rows of the local [wp_user], "id|fullname|sex|year|tel|addr".

@@ -95,7 +95,7 @@ TEST(Demo, ASignalToTheDemoScriptClosesTheStationInOrderAndThenTheServers) {
     ASSERT_EQ(demo.state(), QProcess::Running) << demo.readAllStandardError().toStdString();
     const QString said = QString::fromUtf8(demo.readAllStandardOutput());
     const QRegularExpressionMatch ports =
-        QRegularExpression(R"(database on [0-9.]+:(\d+), photographs on http://[0-9.]+(?::(\d+))?/)").match(said);
+        QRegularExpression(R"(database on [0-9.]+:(\d+), [^\n]*on http://[0-9.]+(?::(\d+))?/)").match(said);
     ASSERT_TRUE(ports.hasMatch()) << said.toStdString();
     const int dbPort = ports.captured(1).toInt();
     const int webPort = ports.captured(2).isEmpty() ? 80 : ports.captured(2).toInt();

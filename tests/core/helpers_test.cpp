@@ -63,7 +63,9 @@ TEST_P(HttpDownload, ReplacesTheFileOnlyAfterAWholeSuccess) {
   TinyHttpServer server(c.answer);
   const QString url = QString("http://127.0.0.1:%1/pic/baby1.jpg").arg(server.port());
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(HttpDownloadToFile(url, dir.file("pic.jpg"), kTestLimits), c.ok);
+  HttpDownloadFailure failure{};
+  EXPECT_EQ(HttpDownloadToFile(url, dir.file("pic.jpg"), kTestLimits, &failure), c.ok);
+  EXPECT_EQ(failure, c.ok ? HttpDownloadFailure::None : HttpDownloadFailure::Transfer);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);  // the limits hold; 30 s only catches a hang
   EXPECT_EQ(dir.read("pic.jpg"), c.ok ? c.body : kOld);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"pic.jpg"});  // no temporary file is left
@@ -99,14 +101,20 @@ TEST(HttpDownloadRefused, NoServerOrNoFolderOrNoWebAddressLeavesTheFile) {
     TinyHttpServer gone("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
     port = gone.port();
   }  // closed: the port now refuses
-  EXPECT_FALSE(HttpDownloadToFile(QString("http://127.0.0.1:%1/a.jpg").arg(port), dir.file("pic.jpg"), kTestLimits));
-  EXPECT_FALSE(HttpDownloadToFile("file://" + dir.file("pic.jpg"), dir.file("copy.jpg"), kTestLimits));
+  HttpDownloadFailure failure{};
+  EXPECT_FALSE(
+      HttpDownloadToFile(QString("http://127.0.0.1:%1/a.jpg").arg(port), dir.file("pic.jpg"), kTestLimits, &failure));
+  EXPECT_EQ(failure, HttpDownloadFailure::Transfer);
+  EXPECT_FALSE(HttpDownloadToFile("file://" + dir.file("pic.jpg"), dir.file("copy.jpg"), kTestLimits, &failure));
+  EXPECT_EQ(failure, HttpDownloadFailure::Transfer);
   EXPECT_EQ(dir.read("pic.jpg"), kOld);
   EXPECT_FALSE(QFile::exists(dir.file("copy.jpg")));
 
   TinyHttpServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  // A file that cannot be made is told apart from a failed transfer.
   EXPECT_FALSE(HttpDownloadToFile(QString("http://127.0.0.1:%1/a.jpg").arg(server.port()),
-                                  dir.file("no/such/folder/a.jpg"), kTestLimits));
+                                  dir.file("no/such/folder/a.jpg"), kTestLimits, &failure));
+  EXPECT_EQ(failure, HttpDownloadFailure::LocalFile);
 }
 
 }  // namespace

@@ -278,7 +278,8 @@ struct ImportLog {
 
 class RecordingImport : public LogicProcess {
  public:
-  explicit RecordingImport(ImportLog& log, bool waitForUi = false) : log_(log), waitForUi_(waitForUi) {}
+  explicit RecordingImport(ImportLog& log, bool waitForUi = false)
+      : LogicProcess(WithoutConnection{}), log_(log), waitForUi_(waitForUi) {}
   ~RecordingImport() override { log_.add("destroyed"); }
   static inline std::atomic<bool> entered{false};
   bool ImportNursery(const QString& phone) override { return Step("nursery " + phone); }

@@ -120,6 +120,8 @@ PlatformAccount ReadAccount(const std::string& dir) {
     if (key == "DB_USER") account.user = value;
     if (key == "DB_PASSWORD") account.password = value;
     if (key == "DB_NAME") account.database = value;
+    if (key == "DB_STATION_USER") account.stationUser = value;
+    if (key == "DB_STATION_PASSWORD") account.stationPassword = value;
   }
   return account;
 }
@@ -203,8 +205,8 @@ bool WritePlatformSettings(const QString& programFolder) {
   const QString section = QStringLiteral("Platform");
   return platform::WritePrivateProfileString(section, "Host", QString::fromStdString(db->host), ini) &&
          platform::WritePrivateProfileString(section, "Port", QString::number(db->port), ini) &&
-         platform::WritePrivateProfileString(section, "User", QString::fromStdString(db->user), ini) &&
-         platform::WritePrivateProfileString(section, "Password", QString::fromStdString(db->password), ini) &&
+         platform::WritePrivateProfileString(section, "User", QString::fromStdString(db->stationUser), ini) &&
+         platform::WritePrivateProfileString(section, "Password", QString::fromStdString(db->stationPassword), ini) &&
          platform::WritePrivateProfileString(section, "Database", QString::fromStdString(db->database), ini);
 }
 

@@ -14,13 +14,16 @@
 
 namespace testsupport {
 
-// How to reach the test server's database (an account with every right on it).
+// How to reach the test server's database: an account with every right on it, and the station's account, which
+// may only read the tables and set `del` of wp_activedata.
 struct PlatformAccount {
   std::string host;
   int port = 0;
   std::string user;
   std::string password;
   std::string database;
+  std::string stationUser;
+  std::string stationPassword;
 };
 
 // The server of this process, started on first use with the platform fixture loaded; nullptr when it could not
@@ -34,7 +37,7 @@ bool LoadPlatformSql(const QString& file = QString());
 // Runs SQL (UTF-8 text) in the database with the server's client; the rows come back tab-separated, one a line.
 bool RunPlatformSql(const QString& sql, QString* rows = nullptr);
 
-// Writes the [Platform] keys of "Station.ini" in the program folder for the test server.
+// Writes the [Platform] keys of "Station.ini" in the program folder for the test server, with the station's account.
 bool WritePlatformSettings(const QString& programFolder);
 
 }  // namespace testsupport

@@ -1,0 +1,424 @@
+#include "cloud/LogicProcess.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/FolderDateHelpers.h"
+#include "core/HttpDownload.h"
+#include "core/MySQLConn.h"
+#include "core/StationSettings.h"
+#include "core/SuperLog.h"
+#include "core/TovraneApp.h"
+#include "platform/ado/adoconn.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/ui/msgbox.h"
+
+namespace {
+
+const char16_t kNetworkBox[] = u"主人，是不是网络出问题了？";
+
+// Markings committed together: a group is written in one transaction, so that a long import does not wait for
+// a commit per person.
+constexpr size_t kMarkingGroup = 50;
+
+// A photograph's download, bounded so that the exit routine waits for one person at most (kImportStepBound).
+constexpr HttpDownloadLimits kPhotoLimits{std::chrono::seconds(5), std::chrono::seconds(5), std::chrono::seconds(15)};
+
+// The import's turns on the one remote client. Each turn takes the client's lock for itself and releases it at
+// its end; between turns the connection stays open, so that a run of steps does not connect for each. A turn
+// that finds the client connected by someone else in between connects anew; the last turn's connection is
+// closed, under the lock, when the link goes.
+class PlatformLink {
+ public:
+  PlatformLink() = default;
+  PlatformLink(const PlatformLink&) = delete;
+  PlatformLink& operator=(const PlatformLink&) = delete;
+  ~PlatformLink() {
+    MySQLConn* conn = theApp.m_pMySql.get();
+    if (!conn || m_threadId == 0) return;
+    std::lock_guard lock(conn->m_lock);
+    if (mysql_thread_id(&conn->m_mysql) == m_threadId) {
+      conn->FreeResult();
+      mysql_close(&conn->m_mysql);
+    }
+  }
+
+  // Runs `work` on the connected client under its lock; false, with `work` not run, when no connection could be
+  // made. The caller shows the box afterwards, with no lock held.
+  bool Step(const std::function<void(MySQLConn&)>& work) {
+    MySQLConn* conn = theApp.m_pMySql.get();
+    if (!conn) return false;
+    std::lock_guard lock(conn->m_lock);
+    if (m_threadId == 0 || mysql_thread_id(&conn->m_mysql) != m_threadId) {
+      m_threadId = 0;
+      const int timeout = station_settings::Read(station_settings::kPlatformConnectTimeout);
+      if (conn->Connect(theApp.m_szRemoteHost, theApp.m_szRemoteUser, theApp.m_szRemotePassword, theApp.m_szRemoteDb,
+                        theApp.m_nRemotePort, timeout) != 1)
+        return false;
+      m_threadId = mysql_thread_id(&conn->m_mysql);
+    }
+    conn->FreeResult();
+    work(*conn);
+    conn->FreeResult();
+    return true;
+  }
+
+ private:
+  unsigned long m_threadId = 0;  // the server's id of the connection this link left open; 0: none
+};
+
+void ShowNetworkBox() { platform::MessageBox(nullptr, QString::fromUtf16(kNetworkBox)); }
+
+QString Field(const MySQLConn& conn, int row, const char* name) {
+  const char* value = conn.GetField(row, name);
+  return value ? platform::FromAnsi(value) : QString();
+}
+
+// Sets `del` to 1 on the entries that `statement` selects, once per set of values, in one transaction. A statement
+// that fails (a trigger may refuse a row) leaves its entries pending and the others go on; a failed commit is
+// rolled back, leaving them all pending.
+void MarkImported(MySQLConn& conn, const char* statement, const std::vector<std::vector<std::string>>& valueSets) {
+  mysql_autocommit(&conn.m_mysql, 0);
+  for (const auto& values : valueSets) conn.Query(statement, values);
+  if (mysql_commit(&conn.m_mysql) != 0) {
+    mysql_rollback(&conn.m_mysql);
+    SuperLog::Write(2, QStringLiteral("平台导入标记提交失败，已回滚。"));
+  }
+  mysql_autocommit(&conn.m_mysql, 1);
+}
+
+// The local [wp_nursery] rows of the phone, through the shared connection. False when the query failed (the
+// shared connection has shown why); `lastId` is the trimmed id of the last row, empty without a row.
+bool LocalNursery(const QString& phone, int* count, QString* lastId) {
+  const AdoRecordsetPtr rs = theApp.m_adoConn->OpenQuery("select * from [wp_nursery] where nuid = ?", {phone});
+  if (!rs->IsOpen()) return false;
+  *count = 0;
+  for (; !rs->IsEOF(); rs->MoveNext()) {
+    ++*count;
+    if (lastId) *lastId = rs->GetCollect("id").toString().trimmed();
+  }
+  rs->Close();
+  return true;
+}
+
+}  // namespace
+
+// What differs between the three people imports.
+struct LogicProcess::Role {
+  const char* name;      // for the log
+  const char* roleId;    // wp_activedata.roleid
+  const char* pending;   // the pending entries: (roleid, kindergarten id) -> rows with `usrid`
+  const char* detail;    // one row per photograph of the person: (kindergarten id, usrid) or (usrid)
+  bool detailByNursery;  // the detail statement takes the kindergarten id first
+  const char* imgurl;    // the detail's photograph column
+  const char* filePrefix;
+  const char* table;
+  const char* photoColumn;
+  // A local column and where its value comes from: a detail column, or `constant`; "sex" becomes "男" or "女".
+  struct Column {
+    const char* name;
+    const char* field;
+    const char* constant;
+    bool onUpdate;  // written on an existing row too, not only on a new one
+  };
+  std::vector<Column> columns;
+};
+
+namespace {
+
+using Column = LogicProcess::Role::Column;
+
+const char kPendingByNursery[] = "select * from wp_activedata where roleid = ? and del = 0 and nuid = ?";
+
+// Marking a person marks that user's entries of the role imported, so a user pending in two roles comes in as both.
+const char kMarkPerson[] = "update wp_activedata set del = 1 where usrid = ? and roleid = ?";
+const char kMarkNursery[] = "update wp_activedata set del = 1 where nuid = ?";
+
+const LogicProcess::Role kChildren{
+    "幼儿",
+    "600",
+    kPendingByNursery,
+    "select wp_user.id as id, wp_user.fullname as fullname, wp_user.sex as sex, wp_user.year as year, "
+    "wp_user.relation as relation, wp_imgurl.imgurl as baby_imgurl "
+    "from wp_baby_nursery, wp_user, wp_imgurl, wp_family_baby "
+    "where wp_baby_nursery.nu_id = ? and wp_baby_nursery.baby_id = wp_user.id and wp_user.id = wp_family_baby.baby_id "
+    "and wp_family_baby.family_id = wp_imgurl.user_id and wp_imgurl.baby_id = 1 and wp_user.id = ?",
+    true,
+    "baby_imgurl",
+    "baby",
+    "Tab_StudentInfo",
+    "StuImage",
+    {{"UserID", "id", nullptr, true},
+     {"StuNo", "id", nullptr, true},
+     {"StuName", "fullname", nullptr, true},
+     {"StuSex", "sex", nullptr, true},
+     {"StuYear", "year", nullptr, true},
+     {"Gradecode", nullptr, "01", false},
+     {"Classcode", nullptr, "0101", false},
+     {"StuStates", nullptr, "1", false}}};
+
+const LogicProcess::Role kParents{
+    "家长",
+    "300",
+    kPendingByNursery,
+    "select wp_user.id as id, wp_user.fullname as fullname, wp_user.sex as sex, wp_user.year as year, "
+    "wp_user.tel as tel, wp_user.relation as relation, wp_baby_nursery.baby_id as babyid, "
+    "wp_imgurl.imgurl as family_imgurl "
+    "from wp_baby_nursery, wp_user, wp_imgurl, wp_family_baby "
+    "where wp_baby_nursery.nu_id = ? and wp_user.id = wp_family_baby.family_id "
+    "and wp_family_baby.baby_id = wp_baby_nursery.baby_id and wp_user.id = wp_imgurl.user_id "
+    "and wp_imgurl.baby_id = 0 and wp_user.id = ?",
+    true,
+    "family_imgurl",
+    "family",
+    "Tab_FamilyInfo",
+    "fImage",
+    {{"UserID", "id", nullptr, true},
+     {"FamilyNo", "id", nullptr, true},
+     {"StuNo", "babyid", nullptr, true},
+     {"fName", "fullname", nullptr, true},
+     {"fSex", "sex", nullptr, true},
+     {"fChengHu", "relation", nullptr, true},
+     {"fTel", "tel", nullptr, true},
+     {"States", nullptr, "1", true}}};
+
+const LogicProcess::Role kStaff{
+    "教师",
+    "200",
+    "select * from wp_activedata, wp_teacher_nursery where wp_activedata.usrid = wp_teacher_nursery.teacher_id "
+    "and wp_activedata.roleid = ? and wp_activedata.del = 0 and wp_teacher_nursery.nu_id = ?",
+    "select wp_user.id as id, wp_user.fullname as fullname, wp_user.sex as sex, wp_user.year as year, "
+    "wp_user.tel as tel, wp_imgurl.imgurl as teacher_imgurl from wp_user, wp_imgurl "
+    "where wp_imgurl.baby_id = 2 and wp_imgurl.user_id = wp_user.id and wp_user.id = ?",
+    false,
+    "teacher_imgurl",
+    "teacher",
+    "Tab_TeacherInfo",
+    "wkImage",
+    {{"wkNo", "id", nullptr, false},
+     {"UserID", "id", nullptr, true},
+     {"wkName", "fullname", nullptr, true},
+     {"wkSex", "sex", nullptr, true},
+     {"wkYear", "year", nullptr, true},
+     {"wkTel", "tel", nullptr, true},
+     {"GradeCode", nullptr, "01", false},
+     {"ClassCode", nullptr, "0101", false},
+     {"State", nullptr, "1", true}}};
+}  // namespace
+
+LogicProcess::LogicProcess() { OpenOwnConnection(); }
+
+LogicProcess::LogicProcess(WithoutConnection) {}
+
+LogicProcess::~LogicProcess() = default;
+
+bool LogicProcess::OpenOwnConnection() {
+  m_pConnection = std::make_unique<AdoConnection>();
+  if (m_pConnection->Open(ADOConn::ConnectionString())) return true;
+  platform::MessageBox(nullptr, QStringLiteral("打开数据库失败"));
+  return false;
+}
+
+bool LogicProcess::ImportNursery(const QString& phone) {
+  if (phone.isEmpty()) return false;
+  int known = 0;
+  if (!LocalNursery(phone, &known, nullptr) || known > 0) return true;
+
+  const std::string ansiPhone = platform::ToAnsi(phone);
+  PlatformLink link;
+  int entries = 0;
+  QString firstDel;
+  if (!link.Step([&](MySQLConn& conn) {
+        entries = conn.Query(
+            "select wp_activedata.tabname, wp_activedata.nuid, wp_activedata.usrid, wp_activedata.del "
+            "from wp_activedata, wp_user where wp_activedata.usrid = wp_user.id and wp_user.tel = ?",
+            {ansiPhone});
+        firstDel = Field(conn, 0, "del");
+      })) {
+    ShowNetworkBox();
+    return true;
+  }
+  if (entries == 0 || firstDel != QLatin1String("0")) {
+    SuperLog::Write(1, entries == 0 ? QStringLiteral("平台账号%1没有待导入的记录，幼儿园未导入。").arg(phone)
+                                    : QStringLiteral("平台账号%1的第一条记录已导入过，幼儿园未导入。").arg(phone));
+    return true;
+  }
+
+  // The rows are read into memory and the step closed before they are inserted: the insert's box is never shown
+  // under the remote lock.
+  struct NurseryRow {
+    QString id, nuid, title;
+  };
+  std::vector<NurseryRow> rows;
+  if (!link.Step([&](MySQLConn& conn) {
+        const int count = conn.Query("select id, nuid, title from wp_nursery where nuid = ?", {ansiPhone});
+        for (int i = 0; i < count; ++i)
+          rows.push_back({Field(conn, i, "id"), Field(conn, i, "nuid"), Field(conn, i, "title")});
+      })) {
+    ShowNetworkBox();
+    return true;
+  }
+  for (const NurseryRow& row : rows) {
+    if (!theApp.m_adoConn->RunSql("insert into [wp_nursery] (id, nuid, title) values (?, ?, ?)",
+                                  {row.id, row.nuid, row.title}))
+      continue;  // its box was shown; that row is not marked
+    if (!link.Step([&](MySQLConn& conn) { MarkImported(conn, kMarkNursery, {{ansiPhone}}); })) ShowNetworkBox();
+  }
+  return true;
+}
+
+bool LogicProcess::ImportChildren(const QString& phone) { return ImportPeople(kChildren, phone); }
+bool LogicProcess::ImportParents(const QString& phone) { return ImportPeople(kParents, phone); }
+bool LogicProcess::ImportTeachers(const QString& phone) { return ImportPeople(kStaff, phone); }
+
+LogicProcess::Photo LogicProcess::FetchPhoto(const char* filePrefix, const QString& imgurl) {
+  m_photo.clear();
+  const QString address =
+      QStringLiteral("http://") + station_settings::Read(station_settings::kPlatformWebHost) + "/easy/" + imgurl;
+  const QDateTime now = platform::Now();
+  const QString stamp = QStringLiteral("%1%2%3%4%5%6")
+                            .arg(now.date().year())
+                            .arg(now.date().month())
+                            .arg(now.date().day())
+                            .arg(now.time().hour())
+                            .arg(now.time().minute())
+                            .arg(now.time().second());
+  m_strPhotoPath = GetEscapedAppFolder() + "pic/" + filePrefix + stamp + ".jpg";
+  HttpDownloadFailure failure = HttpDownloadFailure::None;
+  if (!HttpDownloadToFile(address, m_strPhotoPath, kPhotoLimits, &failure)) {
+    if (failure == HttpDownloadFailure::LocalFile) return Photo::NoFile;
+    // The file under that name, if any, is not this download's: it is never read.
+    SuperLog::Write(2, QStringLiteral("照片下载失败：%1").arg(address));
+    return Photo::NotDelivered;
+  }
+  QFile file(m_strPhotoPath);
+  if (!file.open(QIODevice::ReadOnly)) return Photo::NoFile;
+  const qint64 size = file.size();
+  QByteArray bytes = file.read(size);
+  if (bytes.size() != size) return Photo::ReadFailed;
+  // An error page sent with a success status is no photograph.
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  if (!QImageReader(&buffer).canRead()) {
+    SuperLog::Write(2, QStringLiteral("照片不是图片：%1").arg(address));
+    return Photo::NotDelivered;
+  }
+  m_photo = bytes;
+  return Photo::Delivered;
+}
+
+bool LogicProcess::ImportPeople(const Role& role, const QString& phone) {
+  if (phone.isEmpty()) return false;
+  int known = 0;
+  QString nurseryId;
+  if (!LocalNursery(phone, &known, &nurseryId)) return true;  // the shared connection has shown why
+  // Without the kindergarten's row no query runs: an empty id could match empty or zero ids of others.
+  if (known == 0) return false;
+  const std::string ansiNursery = platform::ToAnsi(nurseryId);
+
+  PlatformLink link;
+  std::vector<std::string> pending;
+  if (!link.Step([&](MySQLConn& conn) {
+        const int count = conn.Query(role.pending, {role.roleId, ansiNursery});
+        for (int i = 0; i < count; ++i)
+          if (const char* id = conn.GetField(i, "usrid")) pending.emplace_back(id);
+      })) {
+    ShowNetworkBox();
+    return true;
+  }
+
+  // Persons written and waiting for their marking; committed in groups and before every end.
+  std::vector<std::vector<std::string>> written;
+  bool reachable = true;
+  const auto flush = [&] {
+    if (written.empty() || !reachable) return;
+    if (!link.Step([&](MySQLConn& conn) { MarkImported(conn, kMarkPerson, written); })) {
+      reachable = false;
+      ShowNetworkBox();
+    }
+    written.clear();
+  };
+  const auto end = [&](bool result) {
+    flush();
+    return result;
+  };
+  const auto localError = [&](const QString& text) {
+    flush();
+    platform::MessageBox(nullptr, text);
+    return true;
+  };
+
+  for (const std::string& usrid : pending) {
+    if (StopRequested()) break;
+    std::vector<std::map<QString, QString>> details;
+    if (!link.Step([&](MySQLConn& conn) {
+          const int count =
+              role.detailByNursery ? conn.Query(role.detail, {ansiNursery, usrid}) : conn.Query(role.detail, {usrid});
+          for (int i = 0; i < count; ++i) {
+            std::map<QString, QString> row;
+            for (const char* name : {"id", "fullname", "sex", "year", "tel", "relation", "babyid", role.imgurl})
+              row[name] = Field(conn, i, name);
+            details.push_back(std::move(row));
+          }
+        })) {
+      reachable = false;
+      ShowNetworkBox();
+      return end(true);
+    }
+    // Each detail row is written to the person's one local row in turn; the last one's values remain.
+    for (const auto& detail : details) {
+      const QString id = detail.at("id");
+      switch (FetchPhoto(role.filePrefix, detail.at(role.imgurl))) {
+        case Photo::NoFile:
+          return end(false);
+        case Photo::ReadFailed:
+          return end(true);
+        case Photo::Delivered:
+        case Photo::NotDelivered:
+          break;
+      }
+      int existing = 0;
+      {
+        const AdoRecordsetPtr rs = theApp.m_adoConn->OpenQuery(
+            QStringLiteral("select count(*) from %1 where UserID = ?").arg(role.table), {id});
+        if (!rs->IsOpen()) return end(true);  // the shared connection has shown why
+        existing = int(rs->GetCollect(0).toInt());
+        rs->Close();
+      }
+      const AdoRecordsetPtr rs =
+          m_pConnection
+              ? m_pConnection->OpenRecordset(QStringLiteral("select * from %1 where UserID = ?").arg(role.table), {id})
+              : AdoRecordset::Failed(QStringLiteral("the database connection could not be created"));
+      if (!rs->IsOpen()) return localError(rs->ErrorText());
+      const bool added = existing == 0;
+      if (added && !rs->AddNew()) return localError(rs->ErrorText());
+      for (const Column& column : role.columns) {
+        if (!added && !column.onUpdate) continue;
+        QString value = column.constant ? QString::fromUtf8(column.constant) : detail.at(column.field);
+        if (QLatin1String(column.field ? column.field : "") == QLatin1String("sex"))
+          value = value == QLatin1String("1") ? QStringLiteral("男") : QStringLiteral("女");
+        if (!rs->PutCollect(column.name, value)) return localError(rs->ErrorText());
+      }
+      // A photograph that was not delivered is not stored: a new row gets none, an existing one keeps its own.
+      if (!m_photo.isEmpty() && !rs->AppendChunk(role.photoColumn, m_photo)) return localError(rs->ErrorText());
+      if (!rs->Update()) return localError(rs->ErrorText());
+      rs->Close();
+    }
+    if (!details.empty()) {
+      written.push_back({usrid, role.roleId});
+      if (written.size() >= kMarkingGroup) flush();
+      if (!reachable) return true;
+    }
+  }
+  if (StopRequested())
+    SuperLog::Write(
+        1, QStringLiteral("程序退出，%1导入在人员之间停止，其余留待下次登录。").arg(QString::fromUtf8(role.name)));
+  return end(true);
+}
