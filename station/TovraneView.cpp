@@ -97,8 +97,6 @@ CTovraneView::CTovraneView(QWidget* parent)
 }
 
 void CTovraneView::OnInitialUpdate() {
-  // The controls are placed by the client size, so the form needs no minimum size of its own.
-  setMinimumSize(0, 0);
   m_list = DlgItem<CListCtrlCl>(IDC_LIST);
   records::AddColumns(*m_list, kColumns);
   records::ApplyListLook(*m_list);
