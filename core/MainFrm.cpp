@@ -22,6 +22,7 @@
 #include "core/TovraneApp.h"
 #include "platform/registry.h"
 #include "platform/ui/controls.h"
+#include "records/DlgOperator.h"
 #include "station/DlgConnect.h"
 #include "station/DlgSafeConnect.h"
 #include "station/DlgTCherKQin.h"
@@ -105,6 +106,16 @@ const Look* FindLook(int command) {
 }
 
 QString Caption(const char* text) { return QString::fromUtf8(text); }
+
+// Shows a new modeless dialog that owns itself, centred; it deletes itself when it closes.
+void OpenOwnDialog(platform::CDialog* dlg) {
+  if (!dlg->Create()) {
+    delete dlg;  // no window was made, so none would ever delete it
+    return;
+  }
+  dlg->ShowWindow(platform::SW_SHOW);
+  dlg->CenterWindow();
+}
 
 }  // namespace
 
@@ -404,13 +415,9 @@ void CMainFrame::OnDeviceManage() {
   dlg->CenterWindow();
 }
 
-void CMainFrame::OnOperatorManage() {
-  // The operator accounts dialog (CDlgOperator, 340) arrives with the records management.
-}
+void CMainFrame::OnOperatorManage() { OpenOwnDialog(new CDlgOperator(this)); }
 
-void CMainFrame::OnModifyPassword() {
-  // The password change dialog (CDlgModPwd, 342) arrives with the records management.
-}
+void CMainFrame::OnModifyPassword() { OpenOwnDialog(new CDlgModPwd(this)); }
 
 void CMainFrame::OnVoiceConfig() {
   // A new modeless dialog on every click, owned by the frame; it deletes itself when it ends.

@@ -56,6 +56,10 @@ class CMainFrame : public QMainWindow, public platform::CWnd {
   // Runs a command as its ribbon element or key does (a disabled command does nothing); false for an unknown
   // one. The print commands go to the active child frame (CChildFrame::OnCmdMsg).
   bool RunCommand(int id);
+  // Commands 32794 and 32795, which the ribbon keeps disabled; the window tool opens them directly. Each opens a
+  // new dialog.
+  void OnOperatorManage();
+  void OnModifyPassword();
   // The ribbon elements of a command (the application menu may hold two for one command).
   QList<QAction*> CommandActions(int id) const;
   // Re-evaluates every command's enable state and radio mark.
@@ -88,8 +92,6 @@ class CMainFrame : public QMainWindow, public platform::CWnd {
   QAction* NewCommandAction(int id, const QString& caption, const QString& prompt);
   void UpdateCaption();
   void OnDeviceManage();
-  void OnOperatorManage();
-  void OnModifyPassword();
   void OnVoiceConfig();
 
   QMdiArea* m_mdiArea = nullptr;

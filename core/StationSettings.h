@@ -39,6 +39,9 @@ inline constexpr config::IntKey kTerminalsRegisterTimeout{"Terminals", "Register
 
 inline constexpr config::TextKey kHomePage{"Shell", "HomePage", ""};
 
+// What the operator accounts dialog offers as the password of a new account; empty: nothing offered.
+inline constexpr config::TextKey kDefaultOperatorPassword{"Operators", "DefaultPassword", ""};
+
 QString Path();
 QString Read(const config::TextKey& key);
 int Read(const config::IntKey& key);

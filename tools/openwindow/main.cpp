@@ -13,10 +13,12 @@
 #include <functional>
 
 #include "core/DocTemplates.h"
+#include "core/MainFrm.h"
 #include "core/SuperLog.h"
 #include "core/TovraneApp.h"
 #include "platform/diag.h"
 #include "platform/single_instance.h"
+#include "records/DlgOperator.h"
 
 namespace {
 
@@ -28,6 +30,15 @@ bool OpenModule(int commandId) {
   return false;
 }
 
+// Opens a dialog of the main frame's by its command handler; false when none came up.
+template <class Dialog>
+bool OpenFrameDialog(void (CMainFrame::*open)()) {
+  (theApp.m_pMainWnd->*open)();
+  for (QWidget* child : theApp.m_pMainWnd->findChildren<QWidget*>())
+    if (dynamic_cast<Dialog*>(child)) return true;
+  return false;
+}
+
 struct Window {
   const char* name;
   const char* what;
@@ -35,6 +46,10 @@ struct Window {
 };
 const Window kWindows[] = {
     {"broadcast", "the class broadcast relay panel (command 60001)", [] { return OpenModule(60001); }},
+    {"operators", "the operator accounts dialog (command 32794)",
+     [] { return OpenFrameDialog<CDlgOperator>(&CMainFrame::OnOperatorManage); }},
+    {"password", "the operator password change dialog (command 32795)",
+     [] { return OpenFrameDialog<CDlgModPwd>(&CMainFrame::OnModifyPassword); }},
 };
 
 int Usage(const char* problem) {
