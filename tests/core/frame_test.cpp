@@ -130,7 +130,7 @@ TEST(MainFrame, ActiveViewIsTheCurrentChildsViewAlsoWhileADialogHasTheFocus) {
   EXPECT_EQ(frame->GetActiveView(), current->GetActiveView());
   EXPECT_NE(frame->ActiveViewOf<platform::CWnd>(), nullptr);
   // Views of modules that are not built yet are no windows that take messages.
-  frame->RunCommand(32790);
+  frame->RunCommand(32793);
   EXPECT_EQ(frame->ActiveViewOf<platform::CWnd>(), nullptr);
 }
 
