@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "core/SuperLog.h"
+#include "platform/diag.h"
 
 uint16_t ParsePort(const QString& port) {
   bool ok = false;
@@ -24,6 +26,11 @@ std::optional<sockaddr_in> ServiceAddress(const QString& port, bool loopbackForT
   addr.sin_port = htons(number);
   addr.sin_addr.s_addr = htonl(loopbackForTests ? INADDR_LOOPBACK : INADDR_ANY);
   return addr;
+}
+
+void LogPortFailure(const char* service, const QString& port, int error) {
+  platform::Diag(2, QStringLiteral("the %1 cannot use port %2: %3")
+                        .arg(QLatin1String(service), port, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 CTCPSocket::CTCPSocket() = default;
@@ -44,14 +51,17 @@ void CTCPSocket::StartServer(const QString& port) {
 
 bool CTCPSocket::InitSocket(const QString& port) {
   const std::optional<sockaddr_in> addr = ServiceAddress(port, m_loopbackForTests);
-  if (!addr) return false;
+  if (!addr) {
+    LogPortFailure("terminal service", port, EINVAL);
+    return false;
+  }
   m_addr = *addr;
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
   const int one = 1;
-  if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+  if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
       ::bind(fd, reinterpret_cast<const sockaddr*>(&m_addr), sizeof m_addr) != 0 || ::listen(fd, SOMAXCONN) != 0) {
-    ::close(fd);
+    LogPortFailure("terminal service", port, errno);
+    if (fd >= 0) ::close(fd);
     return false;
   }
   m_listenSocket = fd;

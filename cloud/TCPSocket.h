@@ -23,6 +23,8 @@ uint16_t ParsePort(const QString& port);
 // The address the socket services bind for `port` on every interface, or on loopback only for tests. Nothing for
 // a port that parses to 0, except the text "0" in tests, which asks for any free port.
 std::optional<sockaddr_in> ServiceAddress(const QString& port, bool loopbackForTests);
+// Logs at level 2 that `service` could not take `port`, with the system's reason for `error` (an errno value).
+void LogPortFailure(const char* service, const QString& port, int error);
 
 // The one thread routine of the socket services: runs the object's service loop.
 template <class Service>

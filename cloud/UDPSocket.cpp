@@ -32,14 +32,17 @@ bool CUDPSocket::Start(const QString& port) {
 
 bool CUDPSocket::InitSocket(const QString& port) {
   const std::optional<sockaddr_in> addr = ServiceAddress(port, m_loopbackForTests);
-  if (!addr) return false;
+  if (!addr) {
+    LogPortFailure("discovery responder", port, EINVAL);
+    return false;
+  }
   m_localAddr = *addr;
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
   const int one = 1;
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&m_localAddr), sizeof m_localAddr) != 0 ||
+  if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&m_localAddr), sizeof m_localAddr) != 0 ||
       ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0) {
-    ::close(fd);
+    LogPortFailure("discovery responder", port, errno);
+    if (fd >= 0) ::close(fd);
     return false;
   }
   m_socket = fd;

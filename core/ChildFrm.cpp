@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "core/DocTemplates.h"
+#include "platform/ui/formview.h"
 #include "station/TovraneView.h"
 
 namespace {
@@ -19,7 +20,7 @@ bool IsPrintCommand(int id) { return id == ID_FILE_PRINT || id == ID_FILE_PRINT_
 CChildFrame::CChildFrame(CDocument* document, QWidget* view) : m_document(document), m_view(view) {
   setAttribute(Qt::WA_DeleteOnClose);
   document->setParent(this);
-  setWidget(view);
+  setWidget(platform::FormScroller(view));  // a window smaller than the view's form scrolls
   setWindowTitle(document->GetTitle());
   QObject::connect(document, &CDocument::TitleChanged, this, &QWidget::setWindowTitle);
 }

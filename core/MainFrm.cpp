@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -169,6 +170,8 @@ bool CMainFrame::LoadFrame() {
   m_mdiArea->setDocumentMode(true);
   m_mdiArea->setTabsClosable(true);
   m_mdiArea->setTabsMovable(true);
+  // A full tab row gives each tab less room instead of scrolling, which cut the first title at its left end.
+  if (auto* tabs = m_mdiArea->findChild<QTabBar*>()) tabs->setUsesScrollButtons(false);
   setCentralWidget(m_mdiArea);
   QObject::connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateCaption(); });
   // 4.
@@ -322,7 +325,9 @@ void CMainFrame::ApplyAppLook(int id) {
   theApp.m_nLookCommandId = id;
   if (id >= 215 && id <= 218) g_lastOffice2007Scheme = id;
   if (const Look* look = FindLook(id)) {
-    setStyleSheet(QStringLiteral("QTabWidget#ribbon, QTabWidget#ribbon QWidget { background: %1; color: %2; }")
+    // A disabled command reads grey on every style, as the framework draws it.
+    setStyleSheet(QStringLiteral("QTabWidget#ribbon, QTabWidget#ribbon QWidget { background: %1; color: %2; }"
+                                 " QTabWidget#ribbon QWidget:disabled { color: #8c8c8c; }")
                       .arg(QString::fromLatin1(look->background), QString::fromLatin1(look->text)));
   }
   update();

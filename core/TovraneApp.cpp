@@ -88,6 +88,9 @@ void CTovraneApp::Destroy() {
 }
 
 BOOL CTovraneApp::InitInstance() {
+  // The shared connection was opened before the log started: a failure that its box showed is logged now.
+  if (const QString why = m_adoConn ? m_adoConn->OpenError() : QString(); !why.isEmpty())
+    SuperLog::Write(2, QStringLiteral("打开数据库失败：") + why);
   // 1. Common controls and the restart manager have no counterpart here.
   // 2. The single-instance lock is taken by main before anything else, so that a second instance touches no
   //    file, database, log or window.

@@ -11,6 +11,8 @@
 #include "core/TovraneApp.h"
 #include "platform/diag.h"
 #include "platform/single_instance.h"
+#include "platform/translations.h"
+#include "platform/ui/msgbox.h"
 
 namespace {
 
@@ -23,13 +25,15 @@ void OnSignal(int sig) {
 }
 
 // SIGINT and SIGTERM close the program in order, as closing the main window does: the exit routine runs and the
-// log is written to its end. A second signal ends the process at once.
+// log is written to its end; boxes from then on are logged instead of shown. A second signal ends the process at
+// once.
 void QuitOnSignals(QApplication& app) {
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
   auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
   QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
     char byte;
     (void)!read(g_signalPipe[0], &byte, 1);
+    platform::AnswerBoxesUnattended();  // nobody may be at the screen: the exit routine must not wait on a box
     QCoreApplication::quit();
   });
   struct sigaction sa {};
@@ -51,6 +55,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
   QuitOnSignals(app);
+  platform::LoadQtChineseTranslations(app);  // before the first box: the shared connection's may come next
 
   theApp.Create();
   SuperLog::Start();

@@ -1,6 +1,10 @@
 #include "platform/appfolder.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFileInfo>
+#include <cstdlib>
 #include <mutex>
 
 namespace platform {
@@ -18,6 +22,18 @@ QString AppFolder() {
     return dir.endsWith('/') ? dir : dir + '/';
   }();
   return folder;
+}
+
+QString UserRuntimeFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime) return QString::fromLocal8Bit(runtime);
+  // /tmp is shared by every user: the folder must be this user's and closed to everyone else.
+  const QByteArray folder = QByteArray("/tmp/runtime-") + QByteArray::number(getuid());
+  mkdir(folder.constData(), 0700);
+  struct stat st {};
+  if (lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0)
+    return QString();
+  return QString::fromLocal8Bit(folder);
 }
 
 void SetAppFolderForTests(const QString& folder) {

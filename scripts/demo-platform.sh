@@ -15,7 +15,7 @@ shift
 work=$(mktemp -d /tmp/kvdemo-XXXXXX)
 http_pid=""
 cleanup() {
-  if [ -n "$http_pid" ]; then kill "$http_pid" 2>/dev/null || true; fi
+  if [ -n "$http_pid" ]; then kill "$http_pid" 2>/dev/null && wait "$http_pid" 2>/dev/null || true; fi  # gone when the script ends
   "$top/scripts/platform-db.sh" stop "$work/db" || true
   rm -rf "$work"
 }
@@ -75,8 +75,19 @@ Log in at the station with the kindergarten account:
 EOF
 
 if [ $# -gt 0 ]; then
+  # The command runs in a process group of its own, so that a Ctrl+C in the terminal reaches it once, through
+  # this script: SIGINT and SIGTERM are passed on, and the servers stop only after the command has ended.
+  set -m
+  "$@" &
+  command_pid=$!
+  set +m
+  trap 'kill -INT "$command_pid" 2>/dev/null || true' INT
+  trap 'kill -TERM "$command_pid" 2>/dev/null || true' TERM HUP
   status=0
-  "$@" || status=$?
+  while :; do
+    wait "$command_pid" && status=0 || status=$?
+    kill -0 "$command_pid" 2>/dev/null || break  # a wait cut short by a signal leaves it running
+  done
   exit "$status"
 fi
 echo "Serving until interrupted (Ctrl-C)."

@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(
   cmake g++ make ninja-build pkg-config git
   qt6-base-dev libgl-dev
+  qt6-translations-l10n
   libsqlite3-dev sqlite3
   libmariadb-dev mariadb-server mariadb-client
   gsoap libgsoap-dev

@@ -46,7 +46,7 @@ void CDlgVoice::FillVoiceList() {
   bool first = true;
   for (const VoiceToken& token : m_voice->Voices()) {
     const int index = AddString(IDC_VOICE_LIST, token.description, token.id);
-    if (first) list->setCurrentIndex(index);  // the first voice added stays selected as the others sort in
+    if (first) list->setCurrentIndex(index);  // the first voice added (Mandarin) is selected
     first = false;
   }
 }

@@ -27,8 +27,6 @@ CHistoryView::CHistoryView(const HistoryDescription& description, QWidget* paren
 }
 
 void CHistoryView::OnInitialUpdate() {
-  // The controls are placed by the client size, so the form needs no minimum size of its own.
-  setMinimumSize(0, 0);
   m_list = DlgItem<CListCtrlCl>(m_description.listId);
   records::AddColumns(*m_list, m_description.columns);
   records::ApplyListLook(*m_list);

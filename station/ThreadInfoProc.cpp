@@ -85,15 +85,15 @@ void LetWorkerBoxesThrough() {
 // What a handler has to tell, in order. Boxes are shown and lines logged only once the device lock is released.
 class CThreadInfoProc::Reports {
  public:
-  void Box(const QString& text) { items_.push_back({true, text}); }
-  void Log(const QString& text) { items_.push_back({false, text}); }
+  void Box(const QString& text) { items_.push_back({true, text, 1}); }
+  void Log(const QString& text, int level = 1) { items_.push_back({false, text, level}); }
   void BoxOrLog(bool quiet, const QString& text) { quiet ? Log(text) : Box(text); }
   void Emit() const {
     for (const Item& item : items_) {
       if (item.box)
         platform::MessageBox(nullptr, item.text);
       else
-        SuperLog::Write(1, item.text);
+        SuperLog::Write(item.level, item.text);
     }
   }
 
@@ -101,6 +101,7 @@ class CThreadInfoProc::Reports {
   struct Item {
     bool box;
     QString text;
+    int level = 1;
   };
   std::vector<Item> items_;
 };
@@ -176,6 +177,8 @@ bool CThreadInfoProc::OnThreadMessage(const platform::ThreadMessage& msg) {
 
 void CThreadInfoProc::OnConnectReader(uintptr_t wParam, intptr_t) {
   Reports reports;
+  // Written at once: the reader library logs why a port opens no reader while the connection runs.
+  if (m_strReaderAction == QStringView(kConnect)) SuperLog::Write(1, QStringLiteral("开始连接设备."));
   {
     std::lock_guard lock(ReaderLock());
     if (m_strReaderAction == QStringView(kConnect))
@@ -187,7 +190,6 @@ void CThreadInfoProc::OnConnectReader(uintptr_t wParam, intptr_t) {
 }
 
 void CThreadInfoProc::ConnectReader(bool quiet, Reports& reports) {
-  reports.Log(QStringLiteral("开始连接设备."));
   std::memset(m_status, 0, sizeof m_status);
   if (theApp.m_hReader != 0) {
     reports.Box(QStringLiteral("请先断开连接!"));
@@ -196,7 +198,8 @@ void CThreadInfoProc::ConnectReader(bool quiet, Reports& reports) {
   rf_exit(0);
   const long handle = rf_init(int16_t(m_nReaderPort), m_nReaderBaud);
   theApp.m_hReader = handle;
-  reports.Log(QStringLiteral("设备初始化成功."));
+  // Only a port that opened a reader counts as initialised; one that did not has said why (level 2).
+  if (handle != 0) reports.Log(QStringLiteral("设备初始化成功."));
   std::memset(m_serial, 0, sizeof m_serial);
   rf_srd_snr(handle, 16, m_serial);
   const bool answered = rf_get_status(handle, m_status) == 0;
@@ -208,7 +211,10 @@ void CThreadInfoProc::ConnectReader(bool quiet, Reports& reports) {
     theApp.m_hReader = 0;
   }
   if (quiet) {
-    if (answered) reports.Log(QStringLiteral(" 读取设备状态成功."));
+    if (answered)
+      reports.Log(QStringLiteral(" 读取设备状态成功."));
+    else if (handle != 0)
+      reports.Log(QStringLiteral("COM%1: the card reader does not answer").arg(m_nReaderPort + 1), 2);
   } else if (answered) {
     reports.Box(QStringLiteral("连接成功!"));
     reports.Log(QStringLiteral(" 设备连接成功."));

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "platform/translations.h"
 #include "updater/FennorkApp.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Fennork"));
   QApplication::setApplicationVersion(QString::fromLatin1(kFennorkVersion));
   QApplication::setApplicationDisplayName(QString::fromUtf8(kFennorkDescription));
+  platform::LoadQtChineseTranslations(app);  // its boxes say 确定 and 取消, as the station's do
   CFennorkApp theApp;
   theApp.InitInstance();
   return 0;

@@ -105,15 +105,22 @@ long rf_init(int16_t port, int32_t baud) {
     std::lock_guard lock(r.mutex);
     r.lastInit = InitRequest{port, baud};
   }
-  if (port < 0 || port >= kPortCount) return 0;
+  // Every port that opens no reader says which port and why: the caller only sees the handle 0.
+  if (port < 0 || port >= kPortCount) {
+    platform::Diag(2, QStringLiteral("card reader port index %1: only COM1 to COM%2 exist").arg(port).arg(kPortCount));
+    return 0;
+  }
   const QString setting = platform::GetPrivateProfileString("Devices", QStringLiteral("COM%1").arg(port + 1), "",
                                                             platform::AppFolder() + "Station.ini")
                               .trimmed();
   if (setting.compare("simulator", Qt::CaseInsensitive) != 0) {
     // The protocol of a real serial reader is not known to us: only the simulated reader exists.
-    if (!setting.isEmpty())
-      platform::Diag(
-          2, QStringLiteral("COM%1 (%2): only the simulated card reader is available").arg(port + 1).arg(setting));
+    platform::Diag(2,
+                   setting.isEmpty()
+                       ? QStringLiteral("COM%1: no card reader, [Devices] COM%1 of Station.ini is empty").arg(port + 1)
+                       : QStringLiteral("COM%1 (%2): no card reader, only the simulated one is available")
+                             .arg(port + 1)
+                             .arg(setting));
     return 0;
   }
   long handle = 0;
@@ -121,9 +128,14 @@ long rf_init(int16_t port, int32_t baud) {
     Reader& r = TheReader();
     std::lock_guard lock(r.mutex);
     bool busy = std::any_of(r.ports.begin(), r.ports.end(), [&](const auto& p) { return p.second == port; });
-    if (busy) return 0;  // a serial port is opened once at a time
-    handle = r.nextHandle++;
-    r.ports[handle] = port;
+    if (!busy) {  // a serial port is opened once at a time
+      handle = r.nextHandle++;
+      r.ports[handle] = port;
+    }
+  }
+  if (handle == 0) {
+    platform::Diag(2, QStringLiteral("COM%1: no card reader, the port is open already").arg(port + 1));
+    return 0;
   }
   SyncListening();
   return handle;

@@ -9,7 +9,6 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -206,7 +205,7 @@ class Listener {
 }  // namespace
 
 std::string SocketPath(const QString& programFolder) {
-  static const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  static const QString runtime = platform::UserRuntimeFolder();
   if (runtime.isEmpty()) return {};
   QString folder = QFileInfo(programFolder).canonicalFilePath();
   if (folder.isEmpty()) folder = programFolder;

@@ -32,13 +32,23 @@ void ADOConn::OpenConnectionLocked(QStringList& boxes) {
     m_pConnection = std::make_unique<AdoConnection>();
   } catch (const std::bad_alloc&) {
     m_pConnection.reset();  // no connection object: the next query or statement tries again
-    boxes << QStringLiteral("创建连接对象失败！");
+    boxes << OpenErrorLocked();
     return;
   }
   // A connection that failed to open stays as it is: it is not opened again, and every later query and
   // statement fails with the reason.
-  if (!m_pConnection->Open(ConnectionString()))
-    boxes << (m_pConnection->ErrorText().isEmpty() ? QStringLiteral("数据库连接失败！") : m_pConnection->ErrorText());
+  if (!m_pConnection->Open(ConnectionString())) boxes << OpenErrorLocked();
+}
+
+QString ADOConn::OpenErrorLocked() const {
+  if (!m_pConnection) return QStringLiteral("创建连接对象失败！");
+  if (m_pConnection->IsOpen()) return QString();
+  return m_pConnection->ErrorText().isEmpty() ? QStringLiteral("数据库连接失败！") : m_pConnection->ErrorText();
+}
+
+QString ADOConn::OpenError() {
+  std::lock_guard lock(m_lock);
+  return OpenErrorLocked();
 }
 
 void ADOConn::OpenConnection() {
@@ -57,7 +67,7 @@ AdoRecordsetPtr ADOConn::OpenQuery(const QString& statement, const AdoValues& va
     std::lock_guard lock(m_lock);
     if (!m_pConnection) OpenConnectionLocked(boxes);
     rs = m_pConnection ? m_pConnection->OpenRecordset(statement, values)
-                       : AdoRecordset::Failed(QStringLiteral("the database connection could not be created"));
+                       : AdoRecordset::Failed(QStringLiteral("无法建立数据库连接"));
     rs->Load();  // every row now, under the lock: the caller reads them whatever runs next
     if (!rs->IsOpen()) boxes << rs->ErrorText();
     m_pRecordset = rs;
@@ -77,7 +87,7 @@ bool ADOConn::RunSql(const QString& statement, const AdoValues& values, long* re
       if (!ok) boxes << m_pConnection->ErrorText();
     } else {
       if (recordsAffected) *recordsAffected = 0;
-      boxes << QStringLiteral("the database connection could not be created");
+      boxes << QStringLiteral("无法建立数据库连接");
     }
   }
   ShowBoxes(boxes);

@@ -184,11 +184,14 @@ class ADOConn {
   bool RunSqlTogether(const AdoStatements& statements);
   void CloseConnection();
   bool CloseRecordset();
+  // Why the connection is not open (the text its failure showed); empty while it is open.
+  QString OpenError();
 
   std::recursive_mutex m_lock;  // held for each operation, never while a box is shown
 
  private:
   void OpenConnectionLocked(QStringList& boxes);
+  QString OpenErrorLocked() const;
 
   std::unique_ptr<AdoConnection> m_pConnection;  // empty until created, and when creating it failed
   AdoRecordsetPtr m_pRecordset;                  // the one the last query opened

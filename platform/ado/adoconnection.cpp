@@ -61,7 +61,30 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
 
-QString DbError(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+// What the engine's result codes that a user can meet mean, in the program's language.
+struct ResultText {
+  int code;
+  const char* text;
+};
+constexpr ResultText kResultTexts[] = {
+    {SQLITE_ERROR, "数据库操作出错"},        {SQLITE_PERM, "没有访问数据库的权限"},
+    {SQLITE_ABORT, "数据库操作被中止"},      {SQLITE_BUSY, "数据库正被其他程序使用"},
+    {SQLITE_LOCKED, "数据库的表被锁定"},     {SQLITE_NOMEM, "内存不足"},
+    {SQLITE_READONLY, "数据库只能读不能写"}, {SQLITE_IOERR, "读写数据库文件出错"},
+    {SQLITE_CORRUPT, "数据库文件已损坏"},    {SQLITE_FULL, "磁盘已满"},
+    {SQLITE_CANTOPEN, "无法打开数据库文件"}, {SQLITE_TOOBIG, "数据太大"},
+    {SQLITE_CONSTRAINT, "数据不符合约束"},   {SQLITE_MISMATCH, "数据类型不符"},
+    {SQLITE_NOTADB, "文件不是数据库"},
+};
+
+// The engine's last error on `db` as a person reads it: the meaning of its result code, then the engine's text.
+QString DbError(sqlite3* db) {
+  const QString engine = QString::fromUtf8(sqlite3_errmsg(db));
+  const int code = sqlite3_errcode(db) & 0xFF;  // the primary code of an extended one
+  for (const ResultText& r : kResultTexts)
+    if (r.code == code) return QString::fromUtf8(r.text) + QStringLiteral("：") + engine;
+  return QStringLiteral("数据库出错：") + engine;
+}
 
 QString Quoted(const QString& name) { return '"' + QString(name).replace('"', "\"\"") + '"'; }
 
@@ -200,7 +223,7 @@ QString DataSource(const QString& connectionString) {
 sqlite3* OpenFile(const QString& path, QString& error) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    error = db ? DbError(db) + ": " + path : QStringLiteral("out of memory");
+    error = db ? DbError(db) + ": " + path : QStringLiteral("内存不足");
     sqlite3_close_v2(db);
     return nullptr;
   }
@@ -350,7 +373,7 @@ bool AdoRecordset::Load() {
   std::lock_guard lock(handle_->mutex);
   if (!handle_->db) {
     open_ = false;
-    error_ = QStringLiteral("the connection is closed");
+    error_ = QStringLiteral("数据库连接已关闭");
     return false;
   }
   platform::ado::Statement s;
@@ -478,7 +501,7 @@ bool AdoRecordset::Update() {
   }
   std::lock_guard lock(handle_->mutex);
   if (!handle_->db) {
-    error_ = QStringLiteral("the connection is closed");
+    error_ = QStringLiteral("数据库连接已关闭");
     return false;
   }
   platform::ado::Statement s;
@@ -531,7 +554,7 @@ bool AdoConnection::Open(const QString& connectionString) {
 
 // A connection that failed to open keeps failing with the reason it could not open.
 QString AdoConnection::NotOpenText() const {
-  return handle_ && !handle_->openError.isEmpty() ? handle_->openError : QStringLiteral("the connection is not open");
+  return handle_ && !handle_->openError.isEmpty() ? handle_->openError : QStringLiteral("数据库连接未打开");
 }
 
 bool AdoConnection::IsOpen() const { return handle_ && handle_->db; }

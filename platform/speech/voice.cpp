@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "platform/codepage.h"
 #include "platform/diag.h"
@@ -23,6 +24,16 @@ constexpr size_t kMaxQueuedTexts = 64;  // announcements come seconds apart; mor
 constexpr auto kPlaybackPoll = std::chrono::milliseconds(20);
 
 bool IsMandarin(const QString& id) { return id == "cmn" || id.endsWith("/cmn"); }
+
+// A voice speaks Chinese when one of its languages is Chinese or one of the Chinese languages the engine has.
+bool IsChinese(const espeak_VOICE& voice) {
+  // The languages: each a priority byte followed by the name and its zero, until an empty name.
+  for (const char* p = voice.languages; p && p[0] && p[1]; p += 1 + std::strlen(p + 1) + 1) {
+    const QString name = QString::fromUtf8(p + 1).section('-', 0, 0);
+    if (name == "zh" || name == "cmn" || name == "yue" || name == "hak") return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -145,8 +156,17 @@ void SpeechVoice::Run() {
     engineOk_ = engine.sampleRate > 0;
     sampleRate_ = engine.sampleRate;
     if (engineOk_) {
-      for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v && *v; ++v)
-        voices_.append({QString::fromUtf8((*v)->identifier), QString::fromUtf8((*v)->name)});
+      // Every announcement is Chinese: the Chinese voices come first, Mandarin before them, then the others in
+      // the engine's order, so that position 0 of a voice list is Mandarin.
+      QList<VoiceToken> chinese, others;
+      for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v && *v; ++v) {
+        const VoiceToken token{QString::fromUtf8((*v)->identifier), QString::fromUtf8((*v)->name)};
+        if (IsMandarin(token.id))
+          chinese.prepend(token);
+        else
+          (IsChinese(**v) ? chinese : others).append(token);
+      }
+      voices_ = chinese + others;
       const auto mandarin = std::find_if(voices_.begin(), voices_.end(), [](auto& t) { return IsMandarin(t.id); });
       defaultVoiceId_ = mandarin != voices_.end() ? mandarin->id : voices_.isEmpty() ? QString() : voices_[0].id;
     }

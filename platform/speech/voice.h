@@ -60,7 +60,7 @@ class SpeechVoice {
   SpeechVoice(const SpeechVoice&) = delete;
   SpeechVoice& operator=(const SpeechVoice&) = delete;
 
-  // The installed voices in the engine's order.
+  // The installed voices: the Chinese ones first, Mandarin at 0, then the others in the engine's order.
   QList<VoiceToken> Voices() const;
   // The installed voice with this id; none when no voice has it.
   std::optional<VoiceToken> TokenFromId(const QString& id) const;

@@ -1,5 +1,7 @@
 #include "platform/ui/formview.h"
 
+#include <QScrollArea>
+
 namespace platform {
 
 CFormView::CFormView(int templateId, QWidget* parent)
@@ -15,6 +17,14 @@ bool CFormView::Create() {
   setMinimumSize(size());
   OnInitialUpdate();
   return true;
+}
+
+QWidget* FormScroller(QWidget* view) {
+  auto* area = new QScrollArea;
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);  // the view follows the area's size, down to its minimum size
+  area->setWidget(view);
+  return area;
 }
 
 }  // namespace platform

@@ -9,6 +9,10 @@
 //     void OnInitialUpdate() override { ... }   // the controls exist here
 //   };
 //   auto* view = new CTovraneView(frame); view->Create();
+//
+// A form is never laid out smaller than its template: its minimum size. The window that holds a view puts it into
+// FormScroller, so that a window narrower or lower than that scrolls instead of letting controls cover one
+// another, and a larger one gives the view all its room.
 #include <QWidget>
 #include <optional>
 
@@ -30,5 +34,9 @@ class CFormView : public QWidget, public CWnd {
   std::optional<DialogTemplate> template_;
   bool built_ = false;
 };
+
+// A scroll area without a frame of its own that holds `view` (which it takes) at the area's size, but never below
+// the view's minimum size: scroll bars show the rest.
+QWidget* FormScroller(QWidget* view);
 
 }  // namespace platform

@@ -4,13 +4,26 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
+#include <atomic>
 #include <mutex>
+
+#include "platform/diag.h"
 
 namespace platform {
 namespace {
 
 std::mutex g_mutex;
 BoxAnswerer g_answerer;
+std::atomic<bool> g_unattended{false};
+
+// The answer of a box closed without a choice (its close box or Escape).
+int DismissedAnswer(unsigned type) {
+  switch (type & 0x0F) {
+    case MB_OK: return IDOK;
+    case MB_YESNO: return IDNO;
+    default: return IDCANCEL;
+  }
+}
 
 int ShowQtBox(const BoxRequest& r) {
   QMessageBox box(r.owner);
@@ -33,13 +46,20 @@ int ShowQtBox(const BoxRequest& r) {
     case QMessageBox::Ok: return IDOK;
     case QMessageBox::Yes: return IDYES;
     case QMessageBox::No: return IDNO;
-    default: return (r.type & 0x0F) == MB_YESNO ? IDNO : ((r.type & 0x0F) == MB_OK ? IDOK : IDCANCEL);
+    default: return DismissedAnswer(r.type);
   }
 }
 
 }  // namespace
 
+void AnswerBoxesUnattended() { g_unattended = true; }
+void ResetBoxesUnattendedForTests() { g_unattended = false; }
+
 int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type) {
+  if (g_unattended) {
+    Diag(1, text);
+    return DismissedAnswer(type);
+  }
   BoxRequest request{owner, text, caption, type};
   BoxAnswerer answerer;
   {

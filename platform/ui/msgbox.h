@@ -30,8 +30,14 @@ struct BoxRequest {
 
 int MessageBox(QWidget* owner, const QString& text, const QString& caption = QString(), unsigned type = MB_OK);
 
+// Once nobody is at the screen to answer (the program was asked by a signal to end), no box is shown any more:
+// each box's text goes to the log (platform::Diag, level 1) and the box answers as if it had been closed.
+void AnswerBoxesUnattended();
+
 // Tests: answer every box with `answerer` instead of showing it; an empty function restores real boxes.
 using BoxAnswerer = std::function<int(const BoxRequest&)>;
 void InstallBoxAnswerer(BoxAnswerer answerer);
+// Tests: boxes are shown (or answered) again after AnswerBoxesUnattended.
+void ResetBoxesUnattendedForTests();
 
 }  // namespace platform

@@ -144,8 +144,8 @@ int main(int argc, char** argv) {
   } pictures[] = {
       {"bitmap/314.png",
        [] {
-         return Banner({441, 53}, "Kelvanu");
-       }},                         // banner of the work dialogs
+         return Banner({820, 55}, "Kelvanu");
+       }},                         // banner of the work dialogs, as wide as the widest of them (326) and more
       {"bitmap/335.png", Splash},  // splash window
       {"bitmap/341.png",
        [] {

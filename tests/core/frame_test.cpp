@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -15,6 +18,7 @@
 #include "station/DlgSafeConnect.h"
 #include "station/DlgTCherKQin.h"
 #include "station/DlgVoice.h"
+#include "station/TovraneView.h"
 #include "tests/core/frame_fixture.h"
 #include "tests/testmain/screenshot.h"
 
@@ -134,6 +138,53 @@ TEST(MainFrame, ActiveViewIsTheCurrentChildsViewAlsoWhileADialogHasTheFocus) {
   frame->RunCommand(32793);
   theApp.m_bEnableAdminCmds = FALSE;
   EXPECT_EQ(frame->ActiveViewOf<platform::CWnd>(), nullptr);
+}
+
+// In a frame of 800 by 600 pixels the handover history window scrolls instead of letting its buttons cover the
+// filters: every control keeps its place, and a scroll brings "开始交接" into view; the tab row cuts no title.
+TEST(MainFrame, AHistoryWindowInASmallFrameScrollsAndNoButtonCoversAFilter) {
+  FrameRun run;
+  CMainFrame* frame = run.openFrame();
+  frame->showNormal();
+  frame->resize(800, 600);
+  theApp.m_bLoggedIn = TRUE;
+  frame->RunCommand(32789);
+  frame->RunCommand(32783);  // a second tab, so that the tab row shows both titles
+  frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList().front());
+  QTest::qWait(20);
+  auto* view = dynamic_cast<CTovraneView*>(frame->GetActiveView());
+  ASSERT_NE(view, nullptr);
+  auto* scroller = qobject_cast<QScrollArea*>(view->parentWidget()->parentWidget());
+  ASSERT_NE(scroller, nullptr);
+  EXPECT_LT(scroller->viewport()->width(), view->width());  // narrower than the form: it scrolls
+  testsupport::SaveScreenshot(frame, "main_frame_800x600_history");
+  // Seven windows: the tab row still shows every title whole, none scrolled out at its left end.
+  for (int command : {32775, 32784, 32785, 32790, 32786}) frame->RunCommand(command);
+  QTest::qWait(20);
+  testsupport::SaveScreenshot(frame, "main_frame_800x600_seven_tabs");
+  auto* tabs = frame->MdiArea()->findChild<QTabBar*>();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->count(), 7);
+  for (int i = 0; i < tabs->count(); ++i) {
+    const QRect tab = tabs->tabRect(i);
+    EXPECT_GE(tab.left(), 0) << tabs->tabText(i).toStdString();
+    EXPECT_LE(tab.left(), tabs->width()) << tabs->tabText(i).toStdString();
+    EXPECT_GT(tab.width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i))) << tabs->tabText(i).toStdString();
+  }
+  frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList().front());
+
+  auto* start = view->DlgItem<QPushButton>(CTovraneView::IDC_START);
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->text(), "开始交接");
+  scroller->ensureWidgetVisible(start);
+  EXPECT_FALSE(start->visibleRegion().isEmpty());
+  for (int button : {CTovraneView::IDC_STATS, CTovraneView::IDC_START, CTovraneView::IDC_QUERY,
+                     CTovraneView::IDC_DELETE, CTovraneView::IDC_EXPORT}) {
+    for (int filter : {CTovraneView::IDC_STUNO, CTovraneView::IDC_STUNAME, CTovraneView::IDC_GRADE,
+                       CTovraneView::IDC_CLASS, CTovraneView::IDC_DATE})
+      EXPECT_FALSE(view->GetDlgItem(button)->geometry().intersects(view->GetDlgItem(filter)->geometry()))
+          << button << " covers " << filter;
+  }
 }
 
 // The notification area: the hide and restore that a minimise and a click on the icon run.

@@ -1,17 +1,22 @@
 // Start-up and exit of the application object, driven in-process against a scratch program folder, and the
 // single-instance start of the real program.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <csignal>
 
 #include "core/Config.h"
 #include "core/TovraneApp.h"
 #include "devices/led/ledscreens.h"
 #include "platform/ado/adoconn.h"
 #include "platform/codepage.h"
+#include "platform/diag.h"
 #include "tests/core/logtest.h"
 
 using namespace std::chrono_literals;
@@ -153,6 +158,100 @@ INSTANTIATE_TEST_SUITE_P(
                       MappingCase{Form::Address, "设备4", 4}, MappingCase{Form::Address, "设备5", 1},
                       MappingCase{Form::Address, "0", 1}));
 
+// The platform layer's and the devices' own lines reach the log, as main points them there.
+struct DiagToLog {
+  DiagToLog() {
+    platform::SetDiagSink([](int level, const QString& text) { SuperLog::Write(level, text); });
+  }
+  ~DiagToLog() { platform::SetDiagSink({}); }
+};
+
+struct ReaderStartCase {
+  const char* name;
+  const char* com1;  // [Devices] COM1 of Station.ini
+  QStringList present;
+  QStringList absent;
+};
+
+class ReaderStart : public ::testing::TestWithParam<ReaderStartCase> {};
+
+// Start-up reports a reader as initialised only when one was found; otherwise the port and the reason, level 2.
+TEST_P(ReaderStart, LogsWhatWasFound) {
+  const ReaderStartCase& c = GetParam();
+  AppRun run;
+  DiagToLog diag;
+  run.write("Station.ini", QByteArray("[Devices]\nCOM1=") + c.com1 + "\n");
+  ASSERT_EQ(run.init(), TRUE);
+  EXPECT_EQ(theApp.ExitInstance(), 0);  // waits for the reader's worker
+  SuperLog::Stop();
+  const QStringList lines = run.lines();
+  for (const QString& line : c.present) EXPECT_TRUE(lines.contains(line)) << line.toStdString();
+  for (const QString& line : c.absent) EXPECT_FALSE(lines.contains(line)) << line.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderStart,
+    ::testing::Values(
+        ReaderStartCase{"EmptyPort",
+                        "",
+                        {"开始连接设备.", "Error! COM1: no card reader, [Devices] COM1 of Station.ini is empty"},
+                        {"设备初始化成功."}},
+        ReaderStartCase{
+            "DevicePath",
+            "/dev/ttyS7",
+            {"开始连接设备.", "Error! COM1 (/dev/ttyS7): no card reader, only the simulated one is available"},
+            {"设备初始化成功."}},
+        ReaderStartCase{"Simulator", "simulator", {"开始连接设备.", "设备初始化成功.", " 读取设备状态成功."}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Ports that another program holds: the services say which port and why, and start-up goes on.
+// A socket of this test on a port of every interface; closed with the object.
+struct HeldPort {
+  HeldPort(int type, uint16_t port) : fd(socket(AF_INET, type, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 && type == SOCK_STREAM) listen(fd, 1);
+  }
+  ~HeldPort() { close(fd); }
+  int fd;
+};
+
+TEST(TovraneApp, PortsThatCannotBeBoundAreLogged) {
+  // Either this test holds them now, or another run of the station does: the station cannot have them.
+  const HeldPort terminalPort(SOCK_STREAM, 5678), discoveryPort(SOCK_DGRAM, 9766);
+  AppRun run;
+  DiagToLog diag;
+  ASSERT_EQ(run.init(), TRUE);
+  EXPECT_EQ(theApp.ExitInstance(), 0);
+  SuperLog::Stop();
+  const QStringList lines = run.lines();
+  EXPECT_TRUE(lines.contains("Error! the terminal service cannot use port 5678: Address already in use"))
+      << lines.join('\n').toStdString();
+  EXPECT_TRUE(lines.contains("Error! the discovery responder cannot use port 9766: Address already in use"))
+      << lines.join('\n').toStdString();
+  EXPECT_TRUE(lines.contains("程序启动成功。"));
+}
+
+// A database that cannot be opened shows its box before the log exists; start-up logs it once the log runs, in
+// Chinese with the engine's own text.
+TEST(TovraneApp, ADatabaseThatCannotBeOpenedIsLoggedAsWellAsShown) {
+  logtest::LogFolder dir;
+  dir.write("nersery.mdb", "this is not a database, only a file of text that is long enough to be read as one");
+  testsupport::BoxRecorder boxes;
+  theApp.Create();
+  SuperLog::Start();
+  ASSERT_EQ(theApp.InitInstance(), TRUE);
+  theApp.ExitInstance();
+  SuperLog::Stop();
+  theApp.Destroy();
+  ASSERT_FALSE(boxes.texts().isEmpty());
+  const QString shown = boxes.texts().first();
+  EXPECT_TRUE(shown.startsWith("文件不是数据库：file is not a database")) << shown.toStdString();
+  EXPECT_TRUE(dir.log().contains("Error! 打开数据库失败：" + shown)) << dir.log().toStdString();
+}
+
 TEST(TovraneApp, ExitWithoutTheDriverStillEnds) {
   AppRun run;
   ASSERT_EQ(run.init(), TRUE);
@@ -279,6 +378,37 @@ class Station {
   testsupport::ScratchFolder folder;
   QProcess process;
 };
+
+// Asked by a signal to end, the station closes in order with nobody at the screen: the exit routine's box is
+// logged instead of waiting, and its last line is the exit's own, before the logger's closing line. The reader
+// is released: the card tool finds none afterwards.
+TEST(TovraneApp, ASignalEndsTheProgramInOrderWithoutWaitingOnABox) {
+  for (const int sig : {SIGTERM, SIGINT}) {
+    testsupport::ScratchFolder runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    Station station(env);
+    CreateDatabase(station.folder);
+    ASSERT_TRUE(QFile::copy(KV_PROGRAM_DIR "XZXNYN.so", station.folder.file("XZXNYN.so")));
+    station.folder.write("Station.ini", "[Devices]\nCOM1=simulator\n");
+    station.start();
+    ASSERT_TRUE(station.process.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return station.log().contains(" 读取设备状态成功."); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return station.log().contains("程序启动成功。"); }, 60000));
+    ASSERT_EQ(kill(pid_t(station.process.processId()), sig), 0);
+    ASSERT_TRUE(station.process.waitForFinished(30000)) << sig;
+    EXPECT_EQ(station.process.exitStatus(), QProcess::NormalExit) << sig;
+    EXPECT_EQ(station.process.exitCode(), 0) << sig;
+    QStringList lines;
+    for (const QString& line : station.log().split("\r\n", Qt::SkipEmptyParts)) lines << line.mid(20);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.last(), "Super logger has exited.") << sig;
+    EXPECT_EQ(lines[lines.size() - 2], "程序退出成功。") << sig;
+    EXPECT_TRUE(lines.contains("设备断开连接成功!")) << sig;
+    EXPECT_TRUE(QDir(runtime.path()).entryList({"*.sock"}, QDir::System).isEmpty()) << sig;
+  }
+}
 
 TEST(TovraneApp, SecondInstanceEndsAtOnceAndTouchesNothing) {
   testsupport::ScratchFolder runtime;

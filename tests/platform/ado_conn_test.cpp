@@ -161,8 +161,8 @@ TEST_F(AdoConnTest, StatementsRunTogetherAreStoredTogetherOrNotAtAll) {
     AdoStatement second;
     const char* box;  // null: stored
   } cases[] = {
-      {"refused", {"insert into Tab_StopCardInfo (Person) values (?)", {"refused"}}, "refused by trigger"},
-      {"bad statement", {"insert into NoSuchTable values (1)", {}}, "no such table: NoSuchTable"},
+      {"refused", {"insert into Tab_StopCardInfo (Person) values (?)", {"refused"}}, "数据不符合约束：refused by trigger"},
+      {"bad statement", {"insert into NoSuchTable values (1)", {}}, "数据库操作出错：no such table: NoSuchTable"},
       {"no row changed", {"update Tab_ElecLabelInfo set CardStatus = '2' where ElecLabelNo = ?", {"gone"}, true},
        nullptr},
   };

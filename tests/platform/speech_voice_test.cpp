@@ -82,6 +82,24 @@ TEST_F(SpeechVoiceTest, ListsInstalledVoicesWithIdsAndDescriptions) {
   EXPECT_FALSE(voice->TokenFromId("0"));
 }
 
+TEST_F(SpeechVoiceTest, ListsTheChineseVoicesFirstWithMandarinAtTheTop) {
+  QStringList ids;
+  for (const VoiceToken& t : voice->Voices()) ids << t.id;
+  ASSERT_GE(ids.size(), 5);
+  EXPECT_EQ(ids[0], "sit/cmn");
+  // The engine's other Chinese voices (Mandarin with pinyin, Cantonese, Hakka) follow, before every other one.
+  const QStringList chinese{"sit/cmn-Latn-pinyin", "sit/yue", "sit/hak"};
+  qsizetype lastChinese = 0;
+  for (const QString& id : chinese) {
+    ASSERT_TRUE(ids.contains(id)) << id.toStdString();
+    lastChinese = std::max(lastChinese, ids.indexOf(id));
+  }
+  for (qsizetype i = 1; i <= lastChinese; ++i)
+    EXPECT_TRUE(ids[i].startsWith("sit/") && !ids[i].endsWith("/my")) << ids[i].toStdString();
+  // The others keep the engine's order.
+  EXPECT_LT(ids.indexOf("gmw/af"), ids.indexOf("gmw/en"));
+}
+
 TEST_F(SpeechVoiceTest, TextBecomesAudioInTheSinkWithTheSettings) {
   voice->SetRate(5);
   voice->SetVolume(80);

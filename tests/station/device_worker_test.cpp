@@ -9,6 +9,7 @@
 #include "devices/cardreader/cardreader.h"
 #include "devices/cardreader/cardsim.h"
 #include "devices/relay/relay_driver.h"
+#include "platform/diag.h"
 #include "platform/profile.h"
 #include "station/ThreadInfoProc.h"
 #include "tests/core/logtest.h"
@@ -96,10 +97,11 @@ struct ReaderCase {
 
 const QString kStart = QStringLiteral("开始连接设备.");
 const QString kInit = QStringLiteral("设备初始化成功.");
+const QString kNoAnswer = QStringLiteral("Error! COM1: the card reader does not answer");  // level 2
 
 const ReaderCase kReaderCases[] = {
     {"QuietConnect", kConnect, false, std::nullopt, 1, {}, {kStart, kInit, " 读取设备状态成功."}, true},
-    {"QuietConnectNoAnswer", kConnect, false, Call::Status, 1, {}, {kStart, kInit}, false},
+    {"QuietConnectNoAnswer", kConnect, false, Call::Status, 1, {}, {kStart, kInit, kNoAnswer}, false},
     {"Connect", kConnect, false, std::nullopt, 0, {"连接成功!"}, {kStart, kInit, " 设备连接成功."}, true},
     {"ConnectNoAnswer", kConnect, false, Call::Status, 0, {"连接失败!"}, {kStart, kInit, " 设备连接设备."}, false},
     {"ConnectWhileConnected", kConnect, true, std::nullopt, 0, {"请先断开连接!"}, {kStart}, true},
@@ -133,10 +135,13 @@ TEST_P(ReaderRequest, BoxesLogAndHandle) {
 INSTANTIATE_TEST_SUITE_P(Worker, ReaderRequest, ::testing::ValuesIn(kReaderCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A port without a reader is not reported as initialised: the log says which port and why, at level 2.
 TEST_F(WorkerTest, ReaderThatIsNotThereStaysUnconnected) {
+  platform::SetDiagSink([](int level, const QString& text) { SuperLog::Write(level, text); });
   RunReader(kConnect, kDeviceRequestQuiet, 1);  // COM2 names no reader
+  platform::SetDiagSink({});
   EXPECT_TRUE(boxes_.texts().isEmpty());
-  EXPECT_EQ(Logged(), QStringList({kStart, kInit}));
+  EXPECT_EQ(Logged(), QStringList({kStart, "Error! COM2: no card reader, [Devices] COM2 of Station.ini is empty"}));
   EXPECT_EQ(theApp.m_hReader, 0);
 }
 

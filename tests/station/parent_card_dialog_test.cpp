@@ -277,7 +277,7 @@ TEST_F(ParentCardDialog, AFailedCardUpdateStoresNothingAndTheNextSubmitSucceeds)
       "begin select raise(abort, 'card refused'); end");
   boxes.clear();
   Submit();
-  EXPECT_EQ(boxes.texts(), QStringList{"card refused"});
+  EXPECT_EQ(boxes.texts(), QStringList{"数据不符合约束：card refused"});
   EXPECT_EQ(Parents()[0].section('|', 2, 3), QString(kOwnCard) + "|王大明");
   EXPECT_EQ(Cards().last(), "022026030500001|02|0|");
   EXPECT_TRUE(Stops().isEmpty());

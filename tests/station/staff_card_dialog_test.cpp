@@ -97,7 +97,7 @@ TEST_F(StaffCardDialog, AFailedBindingLeavesTheCardFree) {
   dlg->LoadTeacher("T001", true);
   boxes.clear();
   Submit();
-  EXPECT_EQ(boxes.texts(), (QStringList{"binding refused", "数据添加失败."}));
+  EXPECT_EQ(boxes.texts(), (QStringList{"数据不符合约束：binding refused", "数据添加失败."}));
   EXPECT_EQ(State(card), "0");
   EXPECT_TRUE(dlg->IsWindowVisible());
   EXPECT_EQ(Present(dlg.data(), "CARD-BOUND"), kBoundCard);  // still reading

@@ -53,12 +53,13 @@ class VoiceDialog : public ::testing::Test {
   QPointer<CDlgVoice> dlg;
 };
 
-TEST_F(VoiceDialog, OpensWithTheVoicesSortedAndTheSavedSettingsApplied) {
+TEST_F(VoiceDialog, OpensWithTheVoicesInTheirOrderAndTheSavedSettingsApplied) {
   dir.write(config::kMainIniName, "[SETION7]\nRATE=-3\n[SETION8]\nVOLUME=70\n[SETION10]\nIVOICE=2\n");
   Open(voice.get());
   testsupport::SaveScreenshot(dlg, "dialog_368_voice");
-  ASSERT_EQ(List()->count(), voice->Voices().size());
-  for (int i = 1; i < List()->count(); ++i) EXPECT_LE(List()->itemText(i - 1), List()->itemText(i));
+  const QList<VoiceToken> voices = voice->Voices();
+  ASSERT_EQ(List()->count(), voices.size());
+  for (int i = 0; i < List()->count(); ++i) EXPECT_EQ(List()->itemData(i).toString(), voices[i].id);
   EXPECT_EQ(List()->currentIndex(), 2);
   EXPECT_EQ(Rate()->minimum(), -10);
   EXPECT_EQ(Rate()->maximum(), 10);
@@ -120,6 +121,36 @@ TEST_F(VoiceDialog, AnIVoiceBeyondTheListSelectsNoneAndSwitchesToTheDefault) {
   PressSet();  // nothing selected: nothing happens
   EXPECT_TRUE(boxes.texts().isEmpty());
   EXPECT_TRUE(dlg && dlg->isVisible());
+}
+
+// As installed, the stored position is 0: opening the dialog switches to the voice there, which must be Mandarin,
+// so that opening and cancelling leaves the greeting Chinese.
+TEST_F(VoiceDialog, OpenedOnAFreshInstallationAndCancelledKeepsMandarin) {
+  const StartupVoice started = SetUpStartupVoice(Ini());
+  ASSERT_TRUE(started.voice);
+  Open(started.voice.get());
+  EXPECT_EQ(List()->currentIndex(), 0);
+  EXPECT_EQ(List()->itemData(0).toString(), "sit/cmn");
+  QTest::mouseClick(dlg->DlgItem<QPushButton>(2), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.isNull(); }, 5000));
+  EXPECT_EQ(started.voice->GetVoice()->id, "sit/cmn");
+  ASSERT_TRUE(started.voice->Speak(QString::fromUtf8("早上好，李小明同学")));
+  ASSERT_TRUE(started.voice->WaitUntilDone(60000));
+  EXPECT_EQ(started.voice->LastSpoken().voiceId, "sit/cmn");
+}
+
+// A position stored by "设置" names the same voice again after a restart (a new voice object).
+TEST_F(VoiceDialog, AStoredPositionSelectsTheSameVoiceAfterARestart) {
+  Open(voice.get());
+  Choose("sit/yue");
+  PressSet();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.isNull(); }, 5000));
+  voice.reset();
+  const StartupVoice restarted = SetUpStartupVoice(Ini());
+  ASSERT_TRUE(restarted.voice);
+  Open(restarted.voice.get());
+  EXPECT_EQ(List()->currentData().toString(), "sit/yue");
+  EXPECT_EQ(restarted.voice->GetVoice()->id, "sit/yue");
 }
 
 TEST_F(VoiceDialog, CancelClosesWithoutApplyingOrStoring) {

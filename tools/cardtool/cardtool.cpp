@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
   QString folder = args.isSet("folder") ? QDir(args.value("folder")).absolutePath() : platform::AppFolder();
   if (!folder.endsWith('/')) folder += '/';
   const QString command = args.positionalArguments().first();
+  if (!QStringList{"put", "take", "show", "detach", "attach"}.contains(command))
+    return Fail(QStringLiteral("unknown command \"%1\": give put, take, show, detach or attach").arg(command));
   std::string line = command.toStdString();
   if (command == "put") {
     if (!args.isSet("id")) return Fail("put needs --id");

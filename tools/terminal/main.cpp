@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
                                         QStringLiteral("folder"), QStringLiteral("."));
   parser.addOptions({classOption, stationOption, portOption, folderOption});
   parser.process(app);
+  if (!parser.positionalArguments().isEmpty())
+    return Fail(QStringLiteral("unexpected argument \"%1\" (see --help)").arg(parser.positionalArguments().first()));
 
   const QString classCode = parser.value(classOption);
   if (classCode.isEmpty()) return Fail(QStringLiteral("--class is required"));
