@@ -39,27 +39,12 @@ QByteArray Photo(const QString& name) {
   return f.readAll();
 }
 
-int ClosedPort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
 // A program folder as the build lays it out ("pic", a new "nersery.mdb"), the application object connected to
 // the test server with the station's account, and the fixture's photographs served under "/easy/photos/".
 class ImportRun : public testsupport::ScratchFolder {
  public:
   ImportRun() {
-    QFile schema(KV_SOURCE_DIR "/core/schema.sql");
-    schema.open(QIODevice::ReadOnly);
-    QString error;
-    platform::ado::CreateDatabaseFile(file("nersery.mdb"), QString::fromUtf8(schema.readAll()), &error);
+    makeStationDatabase();
     QDir().mkpath(file("pic"));
     db = testsupport::PlatformDb();
     if (db) testsupport::WritePlatformSettings(path());
@@ -224,7 +209,7 @@ TEST_P(NurseryImport, InsertsTheKindergartenOnceAndMarksIt) {
   if (*c.localSql) {
     ASSERT_TRUE(run.runLocal(c.localSql));
   }
-  if (!c.reachable) theApp.m_nRemotePort = ClosedPort();
+  if (!c.reachable) theApp.m_nRemotePort = testsupport::ClosedLoopbackPort();
   LogicProcess import;
   EXPECT_EQ(import.ImportNursery(QString::fromUtf8(c.phone)), c.result);
   EXPECT_EQ(run.local("select id, nuid, title from wp_nursery order by id"), c.localRows);
@@ -286,7 +271,7 @@ TEST(PlatformImport, AnUnreachablePlatformShowsOneBoxPerImportAndWritesNothing) 
   ImportRun run;
   REQUIRE_PLATFORM(run, "");
   ASSERT_TRUE(run.runLocal("insert into wp_nursery values ('1', '13900000001', '彩虹幼儿园')"));
-  theApp.m_nRemotePort = ClosedPort();
+  theApp.m_nRemotePort = testsupport::ClosedLoopbackPort();
   EXPECT_EQ(run.importAll(), (QList<bool>{true, true, true, true}));
   EXPECT_EQ(run.boxes.texts(), (QStringList{kNetworkBox, kNetworkBox, kNetworkBox}));
   EXPECT_TRUE(run.local(kStudents).isEmpty());

@@ -25,28 +25,12 @@
 
 namespace {
 
-// A loopback port on which nothing listens.
-int ClosedPort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
 // The application object as start-up leaves it, connected to the test server's settings, with a new local
 // database and a main frame.
 class LoginRun : public frametest::FrameRun {
  public:
   LoginRun() {
-    QFile schema(KV_SOURCE_DIR "/core/schema.sql");
-    schema.open(QIODevice::ReadOnly);
-    QString error;
-    platform::ado::CreateDatabaseFile(file("nersery.mdb"), QString::fromUtf8(schema.readAll()), &error);
+    makeStationDatabase();
     db = testsupport::PlatformDb();
     if (db) testsupport::WritePlatformSettings(path());
     theApp.Create();
@@ -106,7 +90,7 @@ TEST_P(Login, GivesItsMessageAccountStateAndLocalCopy) {
   const LoginCase& c = GetParam();
   LoginRun run;
   REQUIRE_PLATFORM_DB(run);
-  if (!c.reachable) theApp.m_nRemotePort = ClosedPort();
+  if (!c.reachable) theApp.m_nRemotePort = testsupport::ClosedLoopbackPort();
   const bool ok = run.attempt(QString::fromUtf8(c.phone), QString::fromUtf8(c.password));
   EXPECT_EQ(ok, *c.localRow != '\0');
   EXPECT_EQ(run.boxes.texts(), *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());

@@ -148,7 +148,7 @@ TEST_F(CardWindows, DeletesTakeTheSelectedRowAndItsCardTogether) {
   asked.clear();
   AnswerBoxes({platform::IDYES});
   Click(staff, CTeCherCardMngView::IDC_DELETE);
-  EXPECT_EQ(asked, (QStringList{"确认要删除？", "kept", "删除失败."}));
+  EXPECT_EQ(asked, (QStringList{"确认要删除？", "数据不符合约束：kept", "删除失败."}));
   EXPECT_EQ(One("select count(*) from Tab_ElecLabelInfo where ElecLabelNo = '011'"), "1");
   Select(staff, {"C2"});
   asked.clear();

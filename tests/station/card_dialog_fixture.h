@@ -66,11 +66,8 @@ class CardFixture : public ::testing::Test, public frametest::FrameRun {
   void SetUp() override {
     devices::cardsim::ResetForTests();
     write("Station.ini", QByteArray("[Devices]\nCOM1=simulator\nCardKeyA=") + kKeyHex + "\n");
-    QFile schema(KV_SOURCE_DIR "/core/schema.sql");
-    ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
     QString error;
-    ASSERT_TRUE(platform::ado::CreateDatabaseFile(file("nersery.mdb"), QString::fromUtf8(schema.readAll()), &error))
-        << error.toStdString();
+    ASSERT_TRUE(makeStationDatabase(&error)) << error.toStdString();
     theApp.m_adoConn = std::make_unique<ADOConn>();
     theApp.m_hReader = rf_init(0, 9600);
     ASSERT_NE(theApp.m_hReader, 0);

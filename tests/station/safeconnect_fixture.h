@@ -96,11 +96,8 @@ class StationFixture : public testing::Test {
     devices::led::ResetForTests();
     theApp.m_pVoice.reset();  // each test chooses whether the station has a voice
     dir.write("Station.ini", QByteArray("[Devices]\nCOM1=simulator\nCardKeyA=") + kKeyHex + "\n");
-    QFile schema(KV_SOURCE_DIR "/core/schema.sql");
-    ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
     QString error;
-    ASSERT_TRUE(platform::ado::CreateDatabaseFile(dir.file("nersery.mdb"), QString::fromUtf8(schema.readAll()), &error))
-        << error.toStdString();
+    ASSERT_TRUE(dir.makeStationDatabase(&error)) << error.toStdString();
     theApp.m_adoConn = std::make_unique<ADOConn>();
     SuperLog::Start();
 

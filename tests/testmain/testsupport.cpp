@@ -1,9 +1,14 @@
 #include "tests/testmain/testsupport.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QFile>
 
+#include "platform/ado/adoconn.h"
 #include "platform/appfolder.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
@@ -57,6 +62,29 @@ void BoxRecorder::setAnswer(int answer) {
 void BoxRecorder::clear() {
   std::lock_guard lock(mutex_);
   texts_.clear();
+}
+
+bool ScratchFolder::makeStationDatabase(QString* error) const {
+  QFile schema(KV_SOURCE_DIR "/core/schema.sql");
+  QString ignored;
+  QString& why = error ? *error : ignored;
+  if (!schema.open(QIODevice::ReadOnly)) {
+    why = schema.errorString();
+    return false;
+  }
+  return platform::ado::CreateDatabaseFile(file("nersery.mdb"), QString::fromUtf8(schema.readAll()), &why);
+}
+
+int ClosedLoopbackPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  close(s);
+  return ntohs(a.sin_port);
 }
 
 }  // namespace testsupport

@@ -19,6 +19,8 @@ class ScratchFolder {
   QString file(const QString& name) const { return path() + name; }
   void write(const QString& name, const QByteArray& bytes) const;
   QByteArray read(const QString& name) const;
+  // Makes "nersery.mdb" here from the station's schema, as the build does; false with the reason in `error`.
+  bool makeStationDatabase(QString* error = nullptr) const;
 
  private:
   QTemporaryDir dir_;
@@ -38,5 +40,8 @@ class BoxRecorder {
   QStringList texts_;
   int answer_;
 };
+
+// A loopback TCP port on which nothing listens: bound, read back and closed again.
+int ClosedLoopbackPort();
 
 }  // namespace testsupport
