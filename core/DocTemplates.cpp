@@ -18,6 +18,7 @@
 #include "records/StuMngView.h"
 #include "records/TeacherMngView.h"
 #include "station/BroadCastViewNew.h"
+#include "station/TeCherKQMngView.h"
 #include "station/TovraneView.h"
 
 void CDocument::SetTitle(const QString& title) {
@@ -71,7 +72,7 @@ CDocument* CDocTemplate::GetFirstDoc() const {
 const QList<ModuleTemplate> kModuleTemplates = {
     {364, &CTovraneApp::m_pTplCardMng, {}},                               // card registrations
     {370, &CTovraneApp::m_pTplTeCherCardMng, &MakeView<CTeCherCardMngView>},  // staff cards
-    {361, &CTovraneApp::m_pTplTeCherKQMng, {}},                           // staff attendance history
+    {361, &CTovraneApp::m_pTplTeCherKQMng, &MakeView<CTeCherKQMngView>},  // staff attendance history
     {360, &CTovraneApp::m_pTplHandoverRecords, &MakeView<CTovraneView>},  // handover history
     {362, &CTovraneApp::m_pTplFamilyMng, &MakeView<CFamilyMngView>},      // parent cards
     {363, &CTovraneApp::m_pTplTeacherMng, &MakeView<CTeacherMngView>},    // staff

@@ -1,18 +1,11 @@
 #pragma once
-// The handover history window (template 360, "安全交接", in its child frame): lists the handovers filtered by
-// day, student number, student name, grade and class, deletes one event, exports the list, starts the handover
-// dialog, and lists the day's handovers again when the handover dialog records one while this window is the
-// active view. Everything runs on the user-interface thread.
-//
-// Each listed row keeps the event's auto-numbered key (Tab_HistoryInfo.SerialNo) as its item data, so a delete
-// removes exactly that event, never another one that carries the same history number.
+// The handover history window (template 360, "安全交接", in its child frame): the history window of the
+// handovers, filtered also by student number, student name, grade and class, with the attendance statistics,
+// printing and the edit menu. Everything runs on the user-interface thread.
 #include <QString>
 #include <functional>
 
-#include "core/ListCtrlCl.h"
-#include "platform/ado/adoconn.h"
-#include "platform/ui/formview.h"
-#include "records/RecordView.h"
+#include "station/HistoryView.h"
 
 class QPainter;
 class QPrinter;
@@ -26,7 +19,7 @@ constexpr int ID_FILE_PRINT = 57607;
 constexpr int ID_FILE_PRINT_DIRECT = 57608;
 constexpr int ID_FILE_PRINT_PREVIEW = 57609;
 
-class CTovraneView : public platform::CFormView {
+class CTovraneView : public CHistoryView {
  public:
   static constexpr int kTemplateId = 360;
   enum ControlId : int {
@@ -47,19 +40,7 @@ class CTovraneView : public platform::CFormView {
 
   explicit CTovraneView(QWidget* parent = nullptr);
 
-  // Button "查询": the handovers that the conditions select.
-  void QueryRecords();
-  // WM_HANDOVERVIEW_SHOW_LATEST: the handovers of `day` ("%d-%d-%d") recorded from `source` ("device": card
-  // events, whose card is a parent's current card; "weixin": platform events, listed as the query lists them;
-  // any other source lists nothing). The day stays the date condition of later queries. Returns 1.
-  platform::LRESULT OnRefreshLatest(const QString& day, const QString& source);
-  // Button "删除": asks for each selected row from the top until the operator answers Yes, then deletes that
-  // one event.
-  void OnDeleteRecord();
-  // Button "Excel导出": the list as the workbook "交接报表".
-  void OnExportExcel();
-  // Button "开始交接": the one handover dialog, created when none is open, else brought to the front.
-  void OnStartHandover();
+  // The refresh (WM_HANDOVERVIEW_SHOW_LATEST) from another source than "device" or "weixin" lists nothing.
   // Button "出勤统计".
   void OnAttendanceStats();
 
@@ -78,31 +59,19 @@ class CTovraneView : public platform::CFormView {
   using PrintDialogRunner = std::function<bool(QPrinter& printer, QWidget* owner)>;
   static void SetPrintDialogRunner(PrintDialogRunner runner);
 
-  CListCtrlCl& List() const { return *m_list; }
-  QString Source() const { return m_strSource; }
-  QString DateText() const { return m_strDate; }
-
  protected:
-  void OnInitialUpdate() override;
-  void resizeEvent(QResizeEvent* event) override;
+  void OnFiltersReady() override;
+  QList<records::Condition> FilterConditions() override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  enum class ParentJoin { ByUserId, ByCardNumber };
-
-  void OnSize(int cx, int cy);
   platform::LRESULT FillGradeCombo();
-  void OnDateChanged();
   void OnStuNoChanged();
   void OnStuNameChanged();
-  void RunQuery(ParentJoin join);
   void OnDraw(QPainter& painter);
   void PrintPages(QPrinter& printer);
 
-  QString m_strSource;
-  CListCtrlCl* m_list = nullptr;
   records::Condition m_stuNoCond;
   records::Condition m_stuNameCond;
   records::GradeClassFilter m_gradeClass;
-  QString m_strDate;
 };

@@ -134,7 +134,9 @@ TEST(MainFrame, ActiveViewIsTheCurrentChildsViewAlsoWhileADialogHasTheFocus) {
   EXPECT_EQ(frame->GetActiveView(), current->GetActiveView());
   EXPECT_NE(frame->ActiveViewOf<platform::CWnd>(), nullptr);
   // Views of modules that are not built yet are no windows that take messages.
-  frame->RunCommand(32790);
+  theApp.m_bEnableAdminCmds = TRUE;  // the card registrations' command is an administration command
+  frame->RunCommand(32793);
+  theApp.m_bEnableAdminCmds = FALSE;
   EXPECT_EQ(frame->ActiveViewOf<platform::CWnd>(), nullptr);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The handover history window on a real database file in a scratch program folder, with a few grades,
-// classes, children, parents, handovers and one staff attendance that shares a handover's number.
+// The history windows on a real database file in a scratch program folder, with a few grades, classes,
+// children, parents, handovers and one staff attendance that shares a handover's number; the staff attendance
+// window's tests add staff, staff cards and attendances.
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 
 #include "core/TovraneApp.h"
 #include "platform/clock.h"
+#include "station/TeCherKQMngView.h"
 #include "station/TovraneView.h"
 #include "tests/platform/ado_fixture.h"
 
@@ -27,6 +29,7 @@ class HistoryTest : public AdoTest {
   }
   void TearDown() override {
     view.reset();
+    attendance.reset();
     theApp.m_adoConn.reset();
     theApp.m_bCanDelete = FALSE;
   }
@@ -80,9 +83,19 @@ class HistoryTest : public AdoTest {
     view->resize(1200, 650);
   }
 
-  // ---- Driving the window as the operator does ----
-  void Click(int id) { view->DlgItem<QPushButton>(id)->click(); }
-  void Type(int id, const QString& text) { view->DlgItem<QLineEdit>(id)->setText(text); }
+  void OpenAttendance() {
+    attendance = std::make_unique<CTeCherKQMngView>();
+    ASSERT_TRUE(attendance->Create());
+    attendance->resize(1200, 650);
+  }
+
+  // ---- Driving the open window as the operator does ----
+  platform::CFormView& Form() const {
+    if (attendance) return *attendance;
+    return *view;
+  }
+  void Click(int id) { Form().DlgItem<QPushButton>(id)->click(); }
+  void Type(int id, const QString& text) { Form().DlgItem<QLineEdit>(id)->setText(text); }
   void Pick(int comboId, const QString& text) {
     auto* combo = view->DlgItem<QComboBox>(comboId);
     const int index = combo->findText(text);
@@ -108,4 +121,5 @@ class HistoryTest : public AdoTest {
   }
 
   std::unique_ptr<CTovraneView> view;
+  std::unique_ptr<CTeCherKQMngView> attendance;
 };
