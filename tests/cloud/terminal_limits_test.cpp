@@ -147,6 +147,12 @@ TEST_F(TerminalLimits, IdleTerminalsAreReadAfterSilenceAndAllEndAtTheStop) {
 // The service in a child process that may hold 64 descriptors, flooded past them: once the flood has gone,
 // a real terminal registers and is served a handover record.
 TEST_F(TerminalLimits, AfterDescriptorsRanOutTheServiceTakesTerminalsAgain) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The child runs the service without exec in a copy of this many-threaded process, whose other threads are gone
+  // there: the sanitizers' runtimes are not safe across such a fork and report faults of their own state. The plain
+  // build runs this test.
+  GTEST_SKIP() << "fork without exec of a multi-threaded process under the sanitizers";
+#endif
   int portPipe[2];
   ASSERT_EQ(pipe(portPipe), 0);
   const pid_t child = fork();
