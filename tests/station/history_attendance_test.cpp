@@ -146,27 +146,14 @@ class AttendanceHistoryInFrame : public AttendanceHistory {
  protected:
   void SetUp() override {
     AttendanceHistory::SetUp();
-    platform::SetRegistryRootForTests(dir.file("config"));
-    theApp.m_strIniPath = dir.file("Quorbel.ini");
-    theApp.m_bEnableModules = TRUE;
-    theApp.m_bLoggedIn = TRUE;
-    RegisterDocTemplates();
-    main = new CMainFrame;
-    ASSERT_TRUE(main->LoadFrame());
-    theApp.m_pMainWnd = main;
-    main->showMaximized();
+    ASSERT_NO_FATAL_FAILURE(frame.Open(dir));
+    main = frame.main;
   }
   void TearDown() override {
-    if (theApp.m_pDlgTCherKQin) theApp.m_pDlgTCherKQin->OnEndAttendance();
-    if (main) main->MdiArea()->closeAllSubWindows();
-    QApplication::processEvents();
-    delete theApp.m_pMainWnd;
-    theApp.m_bLoggedIn = FALSE;
-    theApp.m_bEnableModules = FALSE;
-    theApp.m_strIniPath.clear();
-    platform::SetRegistryRootForTests({});
+    frame.Close();
     AttendanceHistory::TearDown();
   }
+  LoggedInFrame frame;
   CMainFrame* main = nullptr;
 };
 

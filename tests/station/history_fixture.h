@@ -2,14 +2,21 @@
 // The history windows on a real database file in a scratch program folder, with a few grades, classes,
 // children, parents, handovers and one staff attendance that shares a handover's number; the staff attendance
 // window's tests add staff, staff cards and attendances.
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <memory>
 
+#include "core/DocTemplates.h"
+#include "core/MainFrm.h"
 #include "core/TovraneApp.h"
 #include "platform/clock.h"
+#include "platform/registry.h"
+#include "station/DlgSafeConnect.h"
+#include "station/DlgTCherKQin.h"
 #include "station/TeCherKQMngView.h"
 #include "station/TovraneView.h"
 #include "tests/platform/ado_fixture.h"
@@ -122,4 +129,32 @@ class HistoryTest : public AdoTest {
 
   std::unique_ptr<CTovraneView> view;
   std::unique_ptr<CTeCherKQMngView> attendance;
+};
+
+// The main frame as start-up leaves it after a login, for a history window's tests in a real frame; closing it
+// ends an open station dialog first.
+struct LoggedInFrame {
+  CMainFrame* main = nullptr;
+  void Open(const testsupport::ScratchFolder& dir) {
+    platform::SetRegistryRootForTests(dir.file("config"));
+    theApp.m_strIniPath = dir.file("Quorbel.ini");
+    theApp.m_bEnableModules = TRUE;
+    theApp.m_bLoggedIn = TRUE;
+    RegisterDocTemplates();
+    main = new CMainFrame;
+    ASSERT_TRUE(main->LoadFrame());
+    theApp.m_pMainWnd = main;
+    main->showMaximized();
+  }
+  void Close() {
+    if (theApp.m_pDlgSafeConnect) theApp.m_pDlgSafeConnect->OnEndHandover();
+    if (theApp.m_pDlgTCherKQin) theApp.m_pDlgTCherKQin->OnEndAttendance();
+    if (main) main->MdiArea()->closeAllSubWindows();
+    QApplication::processEvents();
+    delete theApp.m_pMainWnd;
+    theApp.m_bLoggedIn = FALSE;
+    theApp.m_bEnableModules = FALSE;
+    theApp.m_strIniPath.clear();
+    platform::SetRegistryRootForTests({});
+  }
 };

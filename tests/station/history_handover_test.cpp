@@ -22,17 +22,10 @@ class HistoryInFrame : public HistoryTest {
  protected:
   void SetUp() override {
     HistoryTest::SetUp();
-    platform::SetRegistryRootForTests(dir.file("config"));
-    theApp.m_strIniPath = dir.file("Quorbel.ini");
-    theApp.m_bEnableModules = TRUE;
-    theApp.m_bLoggedIn = TRUE;
     Run("insert into Tab_ElecLabelInfo (ElecLabel, ElecLabelNo, CardTypeCode, CardStatus) values (?, ?, ?, ?)",
         {"CARD-A", kCard1, "02", "1"});
-    RegisterDocTemplates();
-    main = new CMainFrame;
-    ASSERT_TRUE(main->LoadFrame());
-    theApp.m_pMainWnd = main;
-    main->showMaximized();
+    ASSERT_NO_FATAL_FAILURE(frame.Open(dir));
+    main = frame.main;
     ASSERT_TRUE(main->RunCommand(32789));
     historyFrame = main->MDIGetActive();
     ASSERT_NE(historyFrame, nullptr);
@@ -44,14 +37,7 @@ class HistoryInFrame : public HistoryTest {
     ASSERT_NE(otherFrame, historyFrame);
   }
   void TearDown() override {
-    if (theApp.m_pDlgSafeConnect) theApp.m_pDlgSafeConnect->OnEndHandover();
-    if (main) main->MdiArea()->closeAllSubWindows();
-    QApplication::processEvents();
-    delete theApp.m_pMainWnd;
-    theApp.m_bLoggedIn = FALSE;
-    theApp.m_bEnableModules = FALSE;
-    theApp.m_strIniPath.clear();
-    platform::SetRegistryRootForTests({});
+    frame.Close();
     HistoryTest::TearDown();
   }
   QStringList ListedInFrame() const {
@@ -60,6 +46,7 @@ class HistoryInFrame : public HistoryTest {
     return times;
   }
 
+  LoggedInFrame frame;
   CMainFrame* main = nullptr;
   CTovraneView* history = nullptr;
   CChildFrame* historyFrame = nullptr;
