@@ -108,7 +108,9 @@ class ListRowsModel : public QAbstractTableModel {
       row = int(pos - rows_.begin());
     }
     row = std::min(row, Count());
-    ListRow added{{text}, 0};
+    ListRow added;
+    added.cells.reserve(captions_.size());  // the owners fill the row's cells next: no growing one by one
+    added.cells.append(text);
     if (row == Count()) {
       rows_.push_back(std::move(added));
       if (!announceQueued_) {
@@ -210,7 +212,7 @@ class ListCellDelegate : public QStyledItemDelegate {
       if (auto c = First(list_.m_lstCellBkColors, row, column)) painter->fillRect(cell, ColorFromRef(*c));
     }
     // Selected rows keep their ordinary text colours on the highlight.
-    const int offset = (cell.height() - QFontMetrics(list_.font()).height()) / 2;
+    const int offset = (cell.height() - option.fontMetrics.height()) / 2;  // the list's own font
     painter->setFont(list_.RowFont());
     painter->setPen(list_.CellTextColor(row, column));
     painter->drawText(cell.translated(0, offset), Qt::AlignTop | list_.m_header.ColumnAlignment(column),
@@ -417,7 +419,15 @@ void CListCtrlCl::SetSingleSelection(bool single) {
 
 void CListCtrlCl::SetSortAscendingOnInsert(bool sorted) { m_sortOnInsert = sorted; }
 
-QFont CListCtrlCl::RowFont() const { return ListFont(m_nRowFontHeight, m_nRowFontWidth); }
+// Asked for by every painted cell: made again only when an owner has changed its size.
+QFont CListCtrlCl::RowFont() const {
+  const std::pair size{m_nRowFontHeight, m_nRowFontWidth};
+  if (size != m_rowFontSize) {
+    m_rowFont = ListFont(size.first, size.second);
+    m_rowFontSize = size;
+  }
+  return m_rowFont;
+}
 
 QColor CListCtrlCl::CellTextColor(int row, int column) const {
   COLORREF color = m_crText;

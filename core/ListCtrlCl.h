@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -145,6 +146,8 @@ class CListCtrlCl : public QTableView {
   QMenu* m_rowMenu = nullptr;
   bool m_sortOnInsert = false;
   int m_styleRowHeight = 0;
+  mutable QFont m_rowFont;  // RowFont() for m_rowFontSize (height, width)
+  mutable std::pair<int, int> m_rowFontSize{-1, -1};
 };
 
 // Makes CListCtrlCl the control of the template kind "listview" (the report list). The kind's own style words:

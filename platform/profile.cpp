@@ -128,7 +128,8 @@ std::string WithValue(const std::string& text, std::string_view section, std::st
       out.insert(out.begin() + static_cast<std::ptrdiff_t>(*insertAt), entry);
     } else {
       if (!out.empty() && !out.back().empty()) out.emplace_back();
-      out.push_back("[" + std::string(section) + "]");
+      // Appended rather than "[" + section + "]", which GCC 12 at -O3 wrongly reports as an overlapping copy.
+      out.push_back(std::string("[").append(section).append("]"));
       out.push_back(entry);
     }
   }

@@ -7,10 +7,11 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build-bench
 "$top/scripts/setup.sh"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target list_bench db_bench terminals_bench
+benches=(db terminals startup list)
+cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "${benches[@]/%/_bench}"
 export QT_QPA_PLATFORM=offscreen
 results=()
-for bench in db terminals list; do
+for bench in "${benches[@]}"; do
   out=$build/$bench.json
   "$build/tests/${bench}_bench" --benchmark_filter="${1:-.}" --benchmark_repetitions=7 \
     --benchmark_report_aggregates_only=true --benchmark_out="$out" --benchmark_out_format=json >&2
@@ -18,26 +19,37 @@ for bench in db terminals list; do
 done
 python3 - "${results[@]}" <<'PY'
 import json, sys
-# "measure/ours" and "measure/<bare equivalent>": one row per measure, ours first.
+# "measure/ours" and "measure/<bare equivalent>": one row per measure, ours first. Google Benchmark appends
+# its own parts to a name (an argument, "iterations:1", "manual_time"): only the first two parts count.
 rows = {}
 order = []
 for path in sys.argv[1:]:
     for b in json.load(open(path))["benchmarks"]:
         if b.get("aggregate_name") != "median":
             continue
-        name = b["run_name"]
-        measure, _, variant = name.partition("/")
-        variant = variant.rsplit("/", 1)[0] if variant.rsplit("/", 1)[-1].isdigit() else variant
+        parts = b["run_name"].split("/")
+        measure, variant = parts[0], (parts[1] if len(parts) > 1 and not parts[1][:1].isdigit() else "")
         if measure not in rows:
             rows[measure] = []
             order.append(measure)
-        counters = {k: b[k] for k in ("cpu_percent", "switches_per_s") if k in b}
+        counters = {k: b[k] for k in ("cpu_percent", "switches_per_s", "splash_s") if k in b}
         rows[measure].append((variant, b["real_time"], b["time_unit"], counters))
 
+SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+def duration(seconds):
+    for unit, size in (("s", 1.0), ("ms", 1e-3), ("µs", 1e-6), ("ns", 1e-9)):
+        if seconds >= size or unit == "ns":
+            value = seconds / size
+            return ("%.0f" if value >= 100 else "%.1f" if value >= 10 else "%.2f") % value + " " + unit
+
 def figure(time, unit, counters):
-    if counters:
+    if "cpu_percent" in counters:
         return "%.2f %% of a core, %.0f switches/s" % (counters["cpu_percent"], counters["switches_per_s"])
-    return "%.3g %s" % (time, unit)
+    text = duration(time * SECONDS[unit])
+    if "splash_s" in counters:
+        text += " (the splash's minimum: %s)" % duration(counters["splash_s"])
+    return text
 
 print("| measure | ours | bare equivalent | ratio |")
 print("|---|---|---|---|")
@@ -54,6 +66,6 @@ for measure in order:
         if b is None:
             print("| %s | %s | — | — |" % (measure, figure(o[1], o[2], o[3])))
             continue
-        ratio = "—" if o[3] else "%.2fx" % (o[1] / b[1] if b[1] else float("inf"))
+        ratio = "—" if "cpu_percent" in o[3] else "%.2fx" % (o[1] / b[1] if b[1] else float("inf"))
         print("| %s | %s | %s: %s | %s |" % (measure, figure(o[1], o[2], o[3]), b[0], figure(b[1], b[2], b[3]), ratio))
 PY

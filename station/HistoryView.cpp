@@ -13,6 +13,19 @@ using platform::LRESULT;
 using platform::WPARAM;
 using records::Condition;
 
+namespace {
+
+// records::CellText of the current row for a field already looked up; a column that maps values to texts
+// takes that one's way.
+QString FieldText(const AdoRecordsetPtr& rs, int field, const records::Column& column) {
+  if (!column.field) return QString();
+  if (!column.values.empty()) return records::CellText(rs, column);
+  const QString text = rs->GetCollect(field).toString();
+  return column.trimmed ? text.trimmed() : text;
+}
+
+}  // namespace
+
 CHistoryView::CHistoryView(const HistoryDescription& description, QWidget* parent)
     : CFormView(description.templateId, parent), m_description(description) {
   RegisterReportListControl();  // the template's list is the report list
@@ -89,13 +102,18 @@ void CHistoryView::RunQuery(const HistoryJoin& join) {
                                 .arg(QString::fromUtf8(join.select), where.join(QStringLiteral(" AND ")));
   AdoRecordsetPtr rs = records::SharedQuery(statement, values);  // a failure is shown by the connection
   m_list->DeleteAllItems();
+  // A day can hold thousands of events: every field is looked up by its name once, not once a row.
   const auto columns = m_description.columns;
+  const int keyField = rs->IsOpen() ? rs->GetFieldIndex(QStringLiteral("SerialNo")) : -1;
+  QList<int> fields(columns.size(), -1);
+  for (int c = 1; rs->IsOpen() && c < int(columns.size()); ++c)
+    if (columns[c].field) fields[c] = rs->GetFieldIndex(QString::fromUtf8(columns[c].field));
   for (int n = 0; rs->IsOpen() && !rs->IsEOF(); rs->MoveNext(), ++n) {
-    const AdoValue key = rs->GetCollect(QStringLiteral("SerialNo"));
+    const AdoValue key = rs->GetCollect(keyField);
     if (key.IsNull()) continue;
     const int row = m_list->InsertItem(n, QString::number(n));
     m_list->SetItemData(row, quintptr(key.toInt()));
-    for (int c = 1; c < int(columns.size()); ++c) m_list->SetItemText(row, c, records::CellText(rs, columns[c]));
+    for (int c = 1; c < int(columns.size()); ++c) m_list->SetItemText(row, c, FieldText(rs, fields[c], columns[c]));
   }
   rs->Close();
 }

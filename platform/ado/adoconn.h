@@ -45,17 +45,20 @@
 #include <memory>
 #include <mutex>
 #include <variant>
+#include <vector>
 
 class AdoValue {
  public:
   AdoValue() = default;
   AdoValue(const QString& text) : v_(text) {}
+  AdoValue(QString&& text) : v_(std::move(text)) {}
   AdoValue(const char* text) : v_(QString::fromUtf8(text)) {}
   AdoValue(int number) : v_(qint64(number)) {}
   AdoValue(long number) : v_(qint64(number)) {}
   AdoValue(qint64 number) : v_(number) {}
   AdoValue(double number) : v_(number) {}
   AdoValue(const QByteArray& bytes) : v_(bytes) {}
+  AdoValue(QByteArray&& bytes) : v_(std::move(bytes)) {}
   AdoValue(const QDate& date) : v_(date.toString("yyyy-MM-dd")) {}
   AdoValue(const QDateTime& time) : v_(time.toString("yyyy-MM-dd HH:mm:ss")) {}
 
@@ -104,8 +107,11 @@ class AdoRecordset {
   long GetRecordCount();
   int GetFieldCount();
   QString GetFieldName(int index);
-  AdoValue GetCollect(const QString& column);  // "Table.Column" finds "Column"; no such column gives NULL
-  AdoValue GetCollect(int index);
+  // The value as the recordset keeps it, valid until the recordset is written (Update), closed or destroyed.
+  const AdoValue& GetCollect(const QString& column);  // "Table.Column" finds "Column"; no such column gives NULL
+  const AdoValue& GetCollect(int index);
+  // The index GetCollect(column) reads, -1 for no such column: a loop over many rows looks its fields up once.
+  int GetFieldIndex(const QString& column);
   long GetActualSize(const QString& column) { return GetCollect(column).ActualSize(); }
   QByteArray GetChunk(const QString& column) { return GetCollect(column).toBytes(); }
 
@@ -123,7 +129,7 @@ class AdoRecordset {
   friend class ADOConn;
   friend class AdoConnection;
   bool Load();  // runs the statement once, reading every row; false with error_ set
-  int ColumnIndex(const QString& column);
+  AdoValue& Cell(int row, int column) { return cells_[size_t(row) * size_t(columns_.size()) + size_t(column)]; }
 
   std::shared_ptr<platform::ado::Handle> handle_;
   QString statement_, table_;  // table_: set when rows can be written through this recordset
@@ -131,7 +137,9 @@ class AdoRecordset {
   bool open_ = false, loaded_ = false;
   QString error_;
   QStringList columns_;
-  QList<QList<AdoValue>> rows_;
+  // The rows one after another, columns_.size() values each: one allocation for the whole result, not one a row.
+  std::vector<AdoValue> cells_;
+  int rowCount_ = 0;
   QList<qint64> rowids_;
   int pos_ = 0;
   enum class Edit { None, New, Change } edit_ = Edit::None;

@@ -219,10 +219,13 @@ QString DataSource(const QString& connectionString) {
   return QString();
 }
 
-// Opens an existing database file with the settings every connection uses.
+// Opens an existing database file with the settings every connection uses. The engine's own lock around each
+// call is left out (every call already runs under Handle::mutex, or on a connection of one function): it was
+// taken again for every field read.
 sqlite3* OpenFile(const QString& path, QString& error) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
     error = db ? DbError(db) + ": " + path : QStringLiteral("内存不足");
     sqlite3_close_v2(db);
     return nullptr;
@@ -383,17 +386,16 @@ bool AdoRecordset::Load() {
     const int count = sqlite3_column_count(s.stmt);
     for (int i = skip; i < count; ++i) columns_ << QString::fromUtf8(sqlite3_column_name(s.stmt, i));
     ok = platform::ado::Run(handle_->db, s.stmt, error_, [&](sqlite3_stmt* st) {
-      QList<AdoValue> row;
-      row.reserve(count - skip);
-      for (int i = skip; i < count; ++i) row << platform::ado::ColumnValue(st, i);
-      rows_ << row;
+      for (int i = skip; i < count; ++i) cells_.push_back(platform::ado::ColumnValue(st, i));
       if (skip) rowids_ << sqlite3_column_int64(st, 0);
+      ++rowCount_;
     });
   }
   if (!ok) {
     open_ = false;
     columns_.clear();
-    rows_.clear();
+    cells_ = {};
+    rowCount_ = 0;
     rowids_.clear();
     return false;
   }
@@ -403,41 +405,43 @@ bool AdoRecordset::Load() {
 
 void AdoRecordset::Close() {
   open_ = false;
-  rows_.clear();
+  cells_ = {};
+  rowCount_ = 0;
   rowids_.clear();
   pending_.clear();
   edit_ = Edit::None;
 }
 
-bool AdoRecordset::IsEOF() { return !Load() || pos_ >= rows_.size(); }
+bool AdoRecordset::IsEOF() { return !Load() || pos_ >= rowCount_; }
 
 void AdoRecordset::MoveNext() {
-  if (Load() && pos_ < rows_.size()) ++pos_;
+  if (Load() && pos_ < rowCount_) ++pos_;
 }
 
 void AdoRecordset::MoveFirst() { pos_ = 0; }
 
-long AdoRecordset::GetRecordCount() { return Load() ? long(rows_.size()) : -1; }
+long AdoRecordset::GetRecordCount() { return Load() ? long(rowCount_) : -1; }
 
 int AdoRecordset::GetFieldCount() { return Load() ? int(columns_.size()) : 0; }
 
 QString AdoRecordset::GetFieldName(int index) { return Load() ? columns_.value(index) : QString(); }
 
-int AdoRecordset::ColumnIndex(const QString& column) {
+int AdoRecordset::GetFieldIndex(const QString& column) {
   if (!Load()) return -1;
   for (int i = 0; i < columns_.size(); ++i)
     if (columns_[i].compare(column, Qt::CaseInsensitive) == 0) return i;
   // A result names its columns without their table: "Tab_TeacherInfo.wkNo" is the column "wkNo".
-  if (const int dot = column.lastIndexOf('.'); dot >= 0) return ColumnIndex(column.mid(dot + 1));
+  if (const int dot = column.lastIndexOf('.'); dot >= 0) return GetFieldIndex(column.mid(dot + 1));
   platform::Diag(2, QStringLiteral("no column \"%1\" in the result of: %2").arg(column, statement_));
   return -1;
 }
 
-AdoValue AdoRecordset::GetCollect(const QString& column) { return GetCollect(ColumnIndex(column)); }
+const AdoValue& AdoRecordset::GetCollect(const QString& column) { return GetCollect(GetFieldIndex(column)); }
 
-AdoValue AdoRecordset::GetCollect(int index) {
-  if (!Load() || pos_ >= rows_.size() || index < 0 || index >= columns_.size()) return AdoValue();
-  return rows_[pos_][index];
+const AdoValue& AdoRecordset::GetCollect(int index) {
+  static const AdoValue null;
+  if (!Load() || pos_ >= rowCount_ || index < 0 || index >= columns_.size()) return null;
+  return Cell(pos_, index);
 }
 
 bool AdoRecordset::AddNew() {
@@ -517,9 +521,9 @@ bool AdoRecordset::Update() {
   }
   // Show the stored row as the database holds it (auto-numbers, text affinity).
   if (added) {
-    rows_.append(QList<AdoValue>(columns_.size()));
+    cells_.resize(cells_.size() + size_t(columns_.size()));
     rowids_.append(rowid);
-    pos_ = rows_.size() - 1;
+    pos_ = rowCount_++;
   }
   platform::ado::Statement reread;
   QString ignored;
@@ -530,7 +534,7 @@ bool AdoRecordset::Update() {
       const QString name = QString::fromUtf8(sqlite3_column_name(reread.stmt, i));
       for (int c = 0; c < columns_.size(); ++c)
         if (columns_[c].compare(name, Qt::CaseInsensitive) == 0)
-          rows_[pos_][c] = platform::ado::ColumnValue(reread.stmt, i);
+          Cell(pos_, c) = platform::ado::ColumnValue(reread.stmt, i);
     }
   }
   return true;

@@ -1,93 +1,29 @@
 // The database work where the station spends its time, through our layer and as bare SQLite does it in the
-// same run: a card event's look-ups and history row, and the history window's day query. The database has
-// 10,000 children, parents and cards in 300 classes, and 1,000,000 history rows over 365 days (made once, kept
-// as build-bench/bench.mdb). Names end in "/ours" or "/bare"; scripts/bench.sh prints them side by side.
+// same run: a card event's look-ups and history row, the history window's day query, and the window's refresh
+// (that query and the list filled from it), on the database of tests/bench/benchdb.h. Names end in "/ours" or
+// "/bare ..."; scripts/bench.sh prints them side by side.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QCoreApplication>
-#include <QDate>
-#include <QFile>
-#include <QFileInfo>
-#include <cstdio>
-#include <map>
+#include <QApplication>
+#include <cstdlib>
 #include <vector>
 
+#include "core/TovraneApp.h"
 #include "platform/ado/adoconn.h"
 #include "platform/ado/adosql.h"
+#include "platform/appfolder.h"
+#include "station/TovraneView.h"
+#include "tests/bench/benchdb.h"
 
 namespace {
 
-constexpr int kChildren = 10000, kClasses = 300, kHistoryRows = 1000000, kDays = 365;
-const QDate kFirstDay(2024, 1, 1);
+using benchdb::CardOf;
+using benchdb::Exec;
+using benchdb::kChildren;
+using benchdb::kClasses;
 
-QString DatabasePath() { return QStringLiteral(KV_BENCH_DIR "/bench.mdb"); }
-QString CardOf(int i) { return QStringLiteral("CARD%1").arg(i, 6, 10, QChar(u'0')); }
-
-void Exec(sqlite3* db, const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    std::fprintf(stderr, "%s: %s\n", sql, error);
-    std::exit(1);
-  }
-}
-
-// The database of the measures, made from the station's schema when it is not there yet.
-void MakeDatabase() {
-  if (QFileInfo::exists(DatabasePath())) return;
-  QFile schema(QStringLiteral(KV_SOURCE_DIR "/core/schema.sql"));
-  QString error;
-  if (!schema.open(QIODevice::ReadOnly) ||
-      !platform::ado::CreateDatabaseFile(DatabasePath(), QString::fromUtf8(schema.readAll()), &error)) {
-    std::fprintf(stderr, "bench database: %s\n", qPrintable(error));
-    std::exit(1);
-  }
-  sqlite3* db = nullptr;
-  sqlite3_open(DatabasePath().toUtf8().constData(), &db);
-  Exec(db, "BEGIN");
-  std::map<const char*, sqlite3_stmt*> prepared;
-  const auto insert = [&](const char* sql, const QStringList& values) {
-    sqlite3_stmt*& stmt = prepared[sql];
-    if (!stmt) sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    for (int i = 0; i < values.size(); ++i) {
-      const QByteArray utf8 = values[i].toUtf8();
-      sqlite3_bind_text(stmt, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
-    sqlite3_step(stmt);
-    sqlite3_reset(stmt);
-  };
-  for (int g = 0; g < 10; ++g)
-    insert("INSERT INTO Grade (gradecode, GradeName) VALUES (?, ?)",
-           {QStringLiteral("%1").arg(g, 2, 10, QChar(u'0')), QStringLiteral("年级%1").arg(g)});
-  for (int c = 0; c < kClasses; ++c)
-    insert("INSERT INTO Class (Classcode, ClassName, Gradecode) VALUES (?, ?, ?)",
-           {QStringLiteral("%1").arg(c, 4, 10, QChar(u'0')), QStringLiteral("班级%1").arg(c),
-            QStringLiteral("%1").arg(c % 10, 2, 10, QChar(u'0'))});
-  for (int i = 0; i < kChildren; ++i) {
-    const QString stuNo = QStringLiteral("S%1").arg(i), user = QStringLiteral("U%1").arg(i);
-    const QString classCode = QStringLiteral("%1").arg(i % kClasses, 4, 10, QChar(u'0'));
-    insert("INSERT INTO Tab_StudentInfo (UserID, StuNo, StuName, Gradecode, Classcode) VALUES (?, ?, ?, ?, ?)",
-           {user, stuNo, QStringLiteral("学生%1").arg(i),
-            QStringLiteral("%1").arg(i % kClasses % 10, 2, 10, QChar(u'0')), classCode});
-    insert("INSERT INTO Tab_FamilyInfo (UserID, ElecLabelNo, fName, fChengHu, StuNo) VALUES (?, ?, ?, ?, ?)",
-           {user, CardOf(i), QStringLiteral("家长%1").arg(i), QStringLiteral("妈妈"), stuNo});
-    insert("INSERT INTO Tab_ElecLabelInfo (ElecLabel, ElecLabelNo, CardTypeCode, CardStatus) VALUES (?, ?, '02', '1')",
-           {QStringLiteral("ID%1").arg(i), CardOf(i)});
-  }
-  for (int r = 0; r < kHistoryRows; ++r) {
-    const int child = int((qint64(r) * 7919) % kChildren);
-    const QDate day = kFirstDay.addDays(r % kDays);
-    insert(
-        "INSERT INTO Tab_HistoryInfo (HistoryNo, ElecLabelNo, UserID, SwingCardTime, IdCardType) "
-        "VALUES (?, ?, ?, ?, '2')",
-        {QString::number(r), CardOf(child), QStringLiteral("U%1").arg(child),
-         QStringLiteral("%1-%2-%3 8:%4:0").arg(day.year()).arg(day.month()).arg(day.day()).arg(r % 60)});
-  }
-  for (auto& [sql, stmt] : prepared) sqlite3_finalize(stmt);
-  Exec(db, "COMMIT");
-  Exec(db, "ANALYZE");
-  sqlite3_close(db);
-}
+QString DatabasePath() { return benchdb::FullPath(); }
 
 // ---- the card event ----
 
@@ -218,17 +154,40 @@ void BM_DayQuery_Bare(benchmark::State& state) {
   sqlite3_close(db);
 }
 
+// The window's refresh after a card event: the day's handovers listed again, as the station dialog asks for
+// them, and shown (the rows announced to the list, the visible part painted).
+void BM_Refresh_Ours(benchmark::State& state) {
+  platform::SetAppFolderForTests(benchdb::FullFolder());
+  theApp.m_adoConn = std::make_unique<ADOConn>();
+  {
+    CTovraneView view;
+    if (!view.Create()) state.SkipWithError("the window could not be made");
+    view.resize(1200, 650);
+    view.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+      view.OnRefreshLatest(QString::fromLatin1(kDay), QStringLiteral("device"));
+      QCoreApplication::processEvents();
+      state.counters["rows"] = double(view.List().GetItemCount());
+    }
+  }
+  theApp.m_adoConn.reset();
+}
+
 BENCHMARK(BM_CardEvent_Ours)->Name("card event/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CardEvent_BarePrepared)->Name("card event/bare, prepared each time")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CardEvent_BareCached)->Name("card event/bare, cached statements")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DayQuery_Ours)->Name("history day query/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DayQuery_Bare)->Name("history day query/bare")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DayQuery_Bare)->Name("history day query/bare C API")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Refresh_Ours)->Name("history window refresh/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DayQuery_Bare)->Name("history window refresh/bare C API read")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  MakeDatabase();
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchdb::FullFolder();  // made before any measure
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   return 0;

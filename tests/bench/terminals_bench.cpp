@@ -1,6 +1,9 @@
-// 500 class terminals connected and idle: what the terminal service costs the station while nothing happens,
-// beside a plain blocking server (a thread per connection blocked in recv) measured in the same run. Reported
-// as counters: the share of one core the process used and its context switches a second.
+// The station's services for the class terminals, each beside a bare server measured in the same run:
+// - 500 terminals connected and idle: what the terminal service costs while nothing happens, beside a plain
+//   blocking server (a thread per connection blocked in recv). Reported as counters: the share of one core the
+//   process used and its context switches a second.
+// - discovery: 10,000 requests on loopback, one at a time, beside a bare C responder that looks up the route
+//   toward each asker as the station does.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -9,11 +12,14 @@
 
 #include <QCoreApplication>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "cloud/TCPSocket.h"
 #include "cloud/TerminalProtocol.h"
+#include "cloud/UDPSocket.h"
 
 namespace {
 
@@ -98,6 +104,89 @@ BENCHMARK(BM_IdleTerminals_Bare)
     ->Name("500 idle class terminals/bare blocking server")
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// ---- discovery ----
+
+constexpr int kRequests = 10000;
+// The responder answers one address at most this often a second: each asking address (127.1.0.0 upward,
+// fresh for every run) asks only this many times.
+constexpr int kRequestsPerAddress = CUDPSocket::kAnswersPerSecond;
+
+void MeasureDiscovery(benchmark::State& state, uint16_t port) {
+  static uint32_t nextAddress = 0x7F010000;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(port);
+  const size_t requestSize = sizeof terminalprotocol::kDiscoveryRequest - 1;
+  for (auto _ : state) {
+    for (int sent = 0; sent < kRequests && !state.error_occurred();) {
+      const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      from.sin_addr.s_addr = htonl(nextAddress++);
+      const timeval patience{2, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+      if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) state.SkipWithError("no asking address");
+      for (int i = 0; i < kRequestsPerAddress && sent < kRequests && !state.error_occurred(); ++i, ++sent) {
+        char answer[terminalprotocol::kDiscoveryAnswerSize];
+        ::sendto(fd, terminalprotocol::kDiscoveryRequest, requestSize, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        if (::recv(fd, answer, sizeof answer, 0) <= 0) state.SkipWithError("a request was not answered");
+      }
+      ::close(fd);
+    }
+  }
+}
+
+void BM_Discovery_Ours(benchmark::State& state) {
+  CUDPSocket responder;
+  responder.ListenOnLoopbackForTests();
+  if (!responder.Start(QStringLiteral("0"))) state.SkipWithError("the responder could not start");
+  MeasureDiscovery(state, responder.BoundPort());
+  responder.Stop();
+}
+
+// The bare equivalent: a blocking receive, the route toward the asker looked up, the answer sent.
+void BareResponder(int fd, uint16_t servicePort) {
+  char request[terminalprotocol::kMaxDiscoveryDatagram];
+  for (;;) {
+    sockaddr_in peer{};
+    socklen_t peerLength = sizeof peer;
+    const ssize_t length = ::recvfrom(fd, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&peer), &peerLength);
+    if (length <= 0) return;  // shut down
+    if (size_t(length) != sizeof terminalprotocol::kDiscoveryRequest - 1 ||
+        std::memcmp(request, terminalprotocol::kDiscoveryRequest, size_t(length)) != 0)
+      continue;
+    sockaddr_in local{};
+    socklen_t localLength = sizeof local;
+    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ::connect(probe, reinterpret_cast<sockaddr*>(&peer), sizeof peer);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&local), &localLength);
+    ::close(probe);
+    char address[INET_ADDRSTRLEN] = {}, answer[terminalprotocol::kDiscoveryAnswerSize] = {};
+    ::inet_ntop(AF_INET, &local.sin_addr, address, sizeof address);
+    std::snprintf(answer, sizeof answer, "%s:%u", address, unsigned(servicePort));
+    ::sendto(fd, answer, sizeof answer, 0, reinterpret_cast<sockaddr*>(&peer), peerLength);
+  }
+}
+
+void BM_Discovery_Bare(benchmark::State& state) {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof addr;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+  std::thread responder(BareResponder, fd, uint16_t(5678));
+  MeasureDiscovery(state, ntohs(addr.sin_port));
+  ::shutdown(fd, SHUT_RDWR);  // wakes the blocked receive
+  responder.join();
+  ::close(fd);
+}
+
+BENCHMARK(BM_Discovery_Ours)->Name("discovery, 10,000 requests/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Discovery_Bare)->Name("discovery, 10,000 requests/bare C responder")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
