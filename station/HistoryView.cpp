@@ -109,7 +109,7 @@ void CHistoryView::RunQuery(const HistoryJoin& join) {
   for (int c = 1; rs->IsOpen() && c < int(columns.size()); ++c)
     if (columns[c].field) fields[c] = rs->GetFieldIndex(QString::fromUtf8(columns[c].field));
   for (int n = 0; rs->IsOpen() && !rs->IsEOF(); rs->MoveNext(), ++n) {
-    const AdoValue key = rs->GetCollect(keyField);
+    const AdoValue& key = rs->GetCollect(keyField);
     if (key.IsNull()) continue;
     const int row = m_list->InsertItem(n, QString::number(n));
     m_list->SetItemData(row, quintptr(key.toInt()));

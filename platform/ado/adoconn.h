@@ -122,7 +122,8 @@ class AdoRecordset {
   void CancelUpdate();
 
   // Made by the connections only.
-  AdoRecordset(std::shared_ptr<platform::ado::Handle> handle, QString statement, AdoValues values);
+  // `statement` as it runs (translated), `table` the one table rows are written to (or empty).
+  AdoRecordset(std::shared_ptr<platform::ado::Handle> handle, QString statement, QString table, AdoValues values);
   static std::shared_ptr<AdoRecordset> Failed(const QString& error);
 
  private:

@@ -44,12 +44,40 @@ class StatementCache {
   QHash<QByteArray, sqlite3_stmt*> statements_;
 };
 
+// What a statement of the program runs as, by the program's text: translating is a pass of the tokenizer,
+// and a card event gives the same few texts again and again.
+struct RunText {
+  QString translated;          // adosql.h's translation, as a statement runs it
+  QString recordsetStatement;  // as a recordset reads it: for a select on one table, the row key first
+  QString table;               // that one table, through which the recordset writes rows
+};
+class RunTextCache {
+ public:
+  RunText Of(const QString& statement) {
+    if (auto found = texts_.constFind(statement); found != texts_.cend()) return *found;
+    RunText text;
+    text.translated = text.recordsetStatement = TranslateStatement(statement);
+    if (auto t = AsTableSelect(text.translated)) {
+      text.recordsetStatement = t->statementWithRowid;
+      text.table = t->table;
+    }
+    if (texts_.size() >= kMaxTexts) texts_.clear();  // texts made with their values in them never come again
+    texts_.insert(statement, text);
+    return text;
+  }
+
+ private:
+  static constexpr int kMaxTexts = 256;
+  QHash<QString, RunText> texts_;
+};
+
 // The connection handle, shared by the connection and its recordsets; `mutex` guards every use of `db` and
 // of its statements, so that a transaction of one thread never interleaves with another's statements.
 struct Handle {
   std::mutex mutex;
   sqlite3* db = nullptr;
   StatementCache statements;
+  RunTextCache texts;
   QString openError;  // why the connection is not open
   ~Handle() {
     statements.Clear();
@@ -353,17 +381,12 @@ qint64 AdoValue::toInt(bool* ok) const {
 
 // ---- AdoRecordset ----
 
-AdoRecordset::AdoRecordset(std::shared_ptr<Handle> handle, QString statement, AdoValues values)
-    : handle_(std::move(handle)), values_(std::move(values)), open_(true) {
-  statement_ = platform::ado::TranslateStatement(statement);
-  if (auto t = platform::ado::AsTableSelect(statement_)) {
-    table_ = t->table;
-    statement_ = t->statementWithRowid;
-  }
-}
+AdoRecordset::AdoRecordset(std::shared_ptr<Handle> handle, QString statement, QString table, AdoValues values)
+    : handle_(std::move(handle)), statement_(std::move(statement)), table_(std::move(table)),
+      values_(std::move(values)), open_(true) {}
 
 std::shared_ptr<AdoRecordset> AdoRecordset::Failed(const QString& error) {
-  auto rs = std::make_shared<AdoRecordset>(nullptr, QString(), AdoValues());
+  auto rs = std::make_shared<AdoRecordset>(nullptr, QString(), QString(), AdoValues());
   rs->open_ = false;
   rs->loaded_ = true;
   rs->error_ = error;
@@ -573,9 +596,10 @@ void AdoConnection::Close() {
 
 AdoRecordsetPtr AdoConnection::OpenRecordset(const QString& statement, const AdoValues& values) {
   if (!IsOpen()) return AdoRecordset::Failed(error_ = NotOpenText());
-  auto rs = std::make_shared<AdoRecordset>(handle_, statement, values);
-  // Refuse a statement that cannot run at once; its rows are read when the caller first asks for them.
   std::lock_guard lock(handle_->mutex);
+  const platform::ado::RunText text = handle_->texts.Of(statement);
+  auto rs = std::make_shared<AdoRecordset>(handle_, text.recordsetStatement, text.table, values);
+  // Refuse a statement that cannot run at once; its rows are read when the caller first asks for them.
   platform::ado::Statement s;
   if (!platform::ado::Prepare(handle_->db, rs->statement_, values, s, error_, &handle_->statements))
     return AdoRecordset::Failed(error_);
@@ -590,7 +614,7 @@ bool AdoConnection::Execute(const QString& statement, const AdoValues& values, l
   }
   std::lock_guard lock(handle_->mutex);
   platform::ado::Statement s;
-  if (!platform::ado::Prepare(handle_->db, platform::ado::TranslateStatement(statement), values, s, error_,
+  if (!platform::ado::Prepare(handle_->db, handle_->texts.Of(statement).translated, values, s, error_,
                               &handle_->statements) ||
       !platform::ado::Run(handle_->db, s.stmt, error_))
     return false;
@@ -609,7 +633,7 @@ bool AdoConnection::ExecuteTogether(const AdoStatements& statements) {
   if (!platform::ado::Exec(db, "BEGIN IMMEDIATE", error_)) return false;
   for (const AdoStatement& s : statements) {
     platform::ado::Statement prepared;
-    bool ok = platform::ado::Prepare(db, platform::ado::TranslateStatement(s.statement), s.values, prepared, error_) &&
+    bool ok = platform::ado::Prepare(db, handle_->texts.Of(s.statement).translated, s.values, prepared, error_) &&
               platform::ado::Run(db, prepared.stmt, error_);
     if (ok && s.mustChangeRow && sqlite3_changes(db) == 0) {
       error_ = NoCurrentRecordText();
