@@ -382,8 +382,11 @@ qint64 AdoValue::toInt(bool* ok) const {
 // ---- AdoRecordset ----
 
 AdoRecordset::AdoRecordset(std::shared_ptr<Handle> handle, QString statement, QString table, AdoValues values)
-    : handle_(std::move(handle)), statement_(std::move(statement)), table_(std::move(table)),
-      values_(std::move(values)), open_(true) {}
+    : handle_(std::move(handle)),
+      statement_(std::move(statement)),
+      table_(std::move(table)),
+      values_(std::move(values)),
+      open_(true) {}
 
 std::shared_ptr<AdoRecordset> AdoRecordset::Failed(const QString& error) {
   auto rs = std::make_shared<AdoRecordset>(nullptr, QString(), QString(), AdoValues());

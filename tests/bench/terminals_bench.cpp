@@ -35,6 +35,19 @@ int ConnectTo(uint16_t port) {
   return ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 ? fd : (::close(fd), -1);
 }
 
+// A socket of `type` for the bare servers, bound to a free port on loopback, which `port` is set to.
+int LoopbackSocket(int type, uint16_t& port) {
+  const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof addr;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+  port = ntohs(addr.sin_port);
+  return fd;
+}
+
 // Opens the terminals, each registered for a class, waits until they are taken in, then measures a quiet spell.
 void MeasureIdle(benchmark::State& state, uint16_t port) {
   std::vector<int> terminals;
@@ -74,14 +87,9 @@ void BM_IdleTerminals_Ours(benchmark::State& state) {
 
 // The bare equivalent: accept, and a thread per connection that blocks in recv until the peer goes.
 void BM_IdleTerminals_Bare(benchmark::State& state) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof addr;
-  ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  uint16_t port = 0;
+  const int listener = LoopbackSocket(SOCK_STREAM, port);
   ::listen(listener, SOMAXCONN);
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length);
   std::vector<std::thread> readers;
   std::thread acceptor([&] {
     for (int fd; (fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;)
@@ -92,7 +100,7 @@ void BM_IdleTerminals_Bare(benchmark::State& state) {
         ::close(fd);
       });
   });
-  MeasureIdle(state, ntohs(addr.sin_port));
+  MeasureIdle(state, port);
   ::shutdown(listener, SHUT_RDWR);
   acceptor.join();
   ::close(listener);
@@ -171,15 +179,10 @@ void BareResponder(int fd, uint16_t servicePort) {
 }
 
 void BM_Discovery_Bare(benchmark::State& state) {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof addr;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+  uint16_t port = 0;
+  const int fd = LoopbackSocket(SOCK_DGRAM, port);
   std::thread responder(BareResponder, fd, uint16_t(5678));
-  MeasureDiscovery(state, ntohs(addr.sin_port));
+  MeasureDiscovery(state, port);
   ::shutdown(fd, SHUT_RDWR);  // wakes the blocked receive
   responder.join();
   ::close(fd);

@@ -213,6 +213,33 @@ TEST_F(AdoConnTest, RowsOfAKeyAreUpdatedFieldByField) {
   EXPECT_EQ(One(conn->OpenQuery("select count(*) from Tab_StudentInfo")), "2");
 }
 
+// One text serves as a statement and as a recordset that writes rows (the connection keeps what the text runs
+// as); a field looked up once is read by its index on every row.
+TEST_F(AdoConnTest, OneTextServesStatementAndRecordsetAndFieldsAreFoundOnce) {
+  AdoConnection own;
+  ASSERT_TRUE(own.Open(ADOConn::ConnectionString()));
+  const QString all = "select * from Tab_StudentInfo";
+  for (const char* no : {"1001", "1002", "1003"}) {
+    ASSERT_TRUE(own.Execute(all));
+    auto rs = own.OpenRecordset(all);
+    ASSERT_TRUE(rs->AddNew());
+    rs->PutCollect("StuNo", no);
+    rs->PutCollect("StuName", no[3] == '2' ? AdoValue() : AdoValue(QString(" 名%1 ").arg(no)));
+    ASSERT_TRUE(rs->Update()) << rs->ErrorText().toStdString();
+  }
+  auto rs = own.OpenRecordset(all + " order by StuNo");
+  const int name = rs->GetFieldIndex("Tab_StudentInfo.stuname");
+  ASSERT_GE(name, 0);
+  EXPECT_EQ(rs->GetFieldName(name), "StuName");
+  EXPECT_EQ(rs->GetFieldIndex("NoSuchColumn"), -1);
+  QStringList names;
+  for (; !rs->IsEOF(); rs->MoveNext()) {
+    EXPECT_TRUE(rs->GetCollect(-1).IsNull());
+    names << (rs->GetCollect(name).IsNull() ? "NULL" : rs->GetCollect(name).toString());
+  }
+  EXPECT_EQ(names, QStringList({" 名1001 ", "NULL", " 名1003 "}));
+}
+
 TEST_F(AdoConnTest, ScratchTablesUnionSubqueriesAndBracketedNames) {
   ASSERT_TRUE(conn->RunSql("insert into EduCode values ('01', '0101'), ('01', '0102'), ('02', '0201')"));
   for (int round = 0; round < 2; ++round) {  // the first drop finds no table: no error, no box
