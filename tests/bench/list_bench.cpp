@@ -54,15 +54,16 @@ struct ShownModel {
     view.show();
     QCoreApplication::processEvents();
   }
+  // Whole rows appended: setItem on rows made beforehand announces a layout change for every cell, which the
+  // shown view answers by going over all its rows (a fill of hours, not Qt's figure).
   void Fill() {
     model.setRowCount(0);
-    model.setRowCount(kRows);
     for (int i = 0; i < kRows; ++i) {
       const qint64 n = i;
-      model.setItem(i, 0, new QStandardItem(QString::number(i)));
-      model.setItem(i, 1, new QStandardItem(QStringLiteral("2024%1").arg((n * 7919) % kRows, 6, 10, QChar(u'0'))));
-      model.setItem(i, 2, new QStandardItem(QStringLiteral("学生%1").arg((n * 104729) % 5000)));
-      model.setItem(i, 4, new QStandardItem(QString::number((n * 31) % 977)));
+      model.appendRow({new QStandardItem(QString::number(i)),
+                       new QStandardItem(QStringLiteral("2024%1").arg((n * 7919) % kRows, 6, 10, QChar(u'0'))),
+                       new QStandardItem(QStringLiteral("学生%1").arg((n * 104729) % 5000)), new QStandardItem,
+                       new QStandardItem(QString::number((n * 31) % 977)), new QStandardItem});
     }
     QCoreApplication::processEvents();
   }
