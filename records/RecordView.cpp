@@ -169,6 +169,10 @@ long RunDelete(const QString& statement, const AdoValues& values) {
   return changed;
 }
 
+long RunDeleteTogether(const AdoStatements& statements) {
+  return theApp.m_adoConn && theApp.m_adoConn->RunSqlTogether(statements) ? 1 : -1;
+}
+
 // ---- Dialogs ----
 
 void DeleteWhenHidden(QWidget* dialog) {
@@ -302,7 +306,10 @@ void CRecordView::OnInitialUpdate() {
     m_list->m_lstColumnTextColors.push_back({0, column, kBlue});
   }
   ApplyListLook(*m_list, m_description.rowFontHeight);
-  m_list->m_onEditRow = [this] { Modify(); };
+  // A double-click modifies, in a window that offers a modify.
+  if (std::any_of(m_description.buttons.begin(), m_description.buttons.end(),
+                  [](const Button& b) { return b.action == Action::Modify; }))
+    m_list->m_onEditRow = [this] { Modify(); };
   if (m_description.detailsWidth > 0) m_list->m_onShowRowDetails = [this](const RowMap& row) { OnShowDetails(row); };
 
   for (const Filter& f : m_description.filters) {

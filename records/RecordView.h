@@ -113,6 +113,10 @@ class GradeClassFilter {
 bool DeleteFirstConfirmedRow(QWidget* owner, CListCtrlCl& list, const std::function<long(int row)>& deleteRow);
 // A delete statement on the shared connection: the rows it removed, -1 when it failed.
 long RunDelete(const QString& statement, const AdoValues& values);
+// The statements of one delete as one transaction on the shared connection (AdoStatement::mustChangeRow marks
+// one that must remove a row): 1 when all were stored, -1 when they were rolled back and the connection has
+// shown why.
+long RunDeleteTogether(const AdoStatements& statements);
 
 // ---- The record view ----
 

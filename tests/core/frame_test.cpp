@@ -133,10 +133,9 @@ TEST(MainFrame, ActiveViewIsTheCurrentChildsViewAlsoWhileADialogHasTheFocus) {
   QTest::qWait(10);
   EXPECT_EQ(frame->GetActiveView(), current->GetActiveView());
   EXPECT_NE(frame->ActiveViewOf<platform::CWnd>(), nullptr);
-  // Views of modules that are not built yet are no windows that take messages.
-  theApp.m_bEnableAdminCmds = TRUE;  // the card registrations' command is an administration command
-  frame->RunCommand(32793);
-  theApp.m_bEnableAdminCmds = FALSE;
+  // Views of modules that are not built yet are no windows that take messages (the web page, which no command
+  // opens).
+  ASSERT_TRUE(theApp.OpenModuleDocument(theApp.m_pTplBrowser, QString()));
   EXPECT_EQ(frame->ActiveViewOf<platform::CWnd>(), nullptr);
 }
 

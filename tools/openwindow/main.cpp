@@ -46,6 +46,7 @@ struct Window {
 };
 const Window kWindows[] = {
     {"broadcast", "the class broadcast relay panel (command 60001)", [] { return OpenModule(60001); }},
+    {"cardreport", "the card registrations report (command 32793)", [] { return OpenModule(32793); }},
     {"operators", "the operator accounts dialog (command 32794)",
      [] { return OpenFrameDialog<CDlgOperator>(&CMainFrame::OnOperatorManage); }},
     {"password", "the operator password change dialog (command 32795)",
