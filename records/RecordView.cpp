@@ -83,8 +83,7 @@ int NarrowestWidth(std::span<const Placement> placements) {
 }
 
 AdoRecordsetPtr SharedQuery(const QString& statement, const AdoValues& values) {
-  return theApp.m_adoConn ? theApp.m_adoConn->OpenQuery(statement, values)
-                          : AdoRecordset::Failed(QStringLiteral("the database connection could not be created"));
+  return theApp.m_adoConn ? theApp.m_adoConn->OpenQuery(statement, values) : AdoRecordset::Failed(NoConnectionText());
 }
 
 QString Field(const AdoRecordsetPtr& rs, const char* name) {
