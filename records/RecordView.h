@@ -59,6 +59,8 @@ struct Placement {
 constexpr int kListTop = 80;
 // The list below the filters across the whole client area, and every placed control.
 void PlaceControls(platform::CWnd& wnd, QWidget* list, std::span<const Placement> placements, int cx, int cy);
+// The narrowest client width at which no control kept at the right edge covers one placed from the left.
+int NarrowestWidth(std::span<const Placement> placements);
 
 // One condition of a statement: its text with a '?' for its value; an empty text means no condition.
 struct Condition {
