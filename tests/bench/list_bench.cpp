@@ -77,11 +77,19 @@ BENCHMARK(BM_ModelFill100k)
     ->Name("report list, 100,000 rows, fill/bare QStandardItemModel")
     ->Unit(benchmark::kMillisecond);
 
+// Sorted as the report list sorts on each header click: by column 1, the direction turning each time. The
+// model stays to the end of the process: once sorted, Qt's model looks every item up from its place before the
+// sort as it takes its rows out, which takes well over a minute for 100,000 rows.
 void BM_ModelSort100k(benchmark::State& state) {
-  ShownModel s;
-  s.Fill();
+  static ShownModel& s = *[] {
+    auto* kept = new ShownModel;
+    kept->Fill();
+    return kept;
+  }();
+  static bool ascending = false;
   for (auto _ : state) {
-    s.model.sort(1);
+    ascending = !ascending;
+    s.model.sort(1, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     QCoreApplication::processEvents();
   }
 }
