@@ -45,7 +45,7 @@ def duration(seconds):
 
 def figure(time, unit, counters):
     if "cpu_percent" in counters:
-        return "%.2f %% of a core, %.0f switches/s" % (counters["cpu_percent"], counters["switches_per_s"])
+        return "%.3f %% of a core, %.0f switches/s" % (counters["cpu_percent"], counters["switches_per_s"])
     text = duration(time * SECONDS[unit])
     if "splash_s" in counters:
         text += " (the splash's minimum: %s)" % duration(counters["splash_s"])
@@ -66,6 +66,11 @@ for measure in order:
         if b is None:
             print("| %s | %s | — | — |" % (measure, figure(o[1], o[2], o[3])))
             continue
-        ratio = "—" if "cpu_percent" in o[3] else "%.2fx" % (o[1] / b[1] if b[1] else float("inf"))
+        if "cpu_percent" in o[3]:
+            ratio = "—"
+        elif "splash_s" in o[3]:  # start-up waits for the splash: what it takes beyond that is the figure
+            ratio = duration(max(0.0, o[1] * SECONDS[o[2]] - o[3]["splash_s"])) + " beyond the splash"
+        else:
+            ratio = "%.2fx" % (o[1] / b[1] if b[1] else float("inf"))
         print("| %s | %s | %s: %s | %s |" % (measure, figure(o[1], o[2], o[3]), b[0], figure(b[1], b[2], b[3]), ratio))
 PY
