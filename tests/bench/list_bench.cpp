@@ -55,7 +55,7 @@ struct ShownModel {
     QCoreApplication::processEvents();
   }
   // Whole rows appended: setItem on rows made beforehand announces a layout change for every cell, which the
-  // shown view answers by going over all its rows (a fill of hours, not Qt's figure).
+  // shown view answers by going over all its rows (over a minute a fill: not Qt's figure).
   void Fill() {
     model.setRowCount(0);
     for (int i = 0; i < kRows; ++i) {
