@@ -47,7 +47,7 @@ class LogicProcess {
   // The program's request to stop, set by the worker: a people import looks at it between two persons.
   std::shared_ptr<const std::atomic<bool>> m_stop;
 
-  QByteArray m_photo;      // the photograph fetched last, as the file's bytes; empty when none was delivered
+  QByteArray m_photo;      // the photograph written last, as the file's bytes; empty when none was delivered
   QString m_strPhotoPath;  // the file it was fetched into
   std::unique_ptr<AdoConnection> m_pConnection;
 
@@ -58,7 +58,5 @@ class LogicProcess {
 
  private:
   bool ImportPeople(const Role& role, const QString& phone);
-  enum class Photo { Delivered, NotDelivered, NoFile, ReadFailed };
-  Photo FetchPhoto(const char* filePrefix, const QString& imgurl);
   bool StopRequested() const { return m_stop && m_stop->load(); }
 };
