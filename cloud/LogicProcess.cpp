@@ -9,6 +9,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,6 +213,7 @@ const LogicProcess::Role kStaff{
      {"GradeCode", nullptr, "01", false},
      {"ClassCode", nullptr, "0101", false},
      {"State", nullptr, "1", true}}};
+
 // A photograph's download, bounded so that the exit routine waits for one person at most (kImportStepBound).
 HttpDownloadLimits PhotoLimits() {
   HttpDownloadLimits limits = PhotoDownloadLimits();
@@ -220,7 +222,8 @@ HttpDownloadLimits PhotoLimits() {
   return limits;
 }
 
-// Photographs fetched at once: the next persons' photographs are on their way while a person is written.
+// Photographs asked for and not yet written, fetched side by side: the next persons' photographs are on their way
+// while a person is written, and a stop waits for these few persons only.
 constexpr size_t kPhotosAhead = 2;
 
 enum class Photo { Delivered, NotDelivered, NoFile };
@@ -425,48 +428,57 @@ bool LogicProcess::ImportPeople(const Role& role, const QString& phone) {
     return true;
   };
 
-  // The detail rows of the persons of the current group, read when the group begins.
+  // The detail rows of the persons of the group from `first`, a list for each person; none when the platform
+  // could not be reached.
   using Detail = std::map<QString, QString>;
-  std::vector<std::vector<Detail>> groupDetails;
-  const auto readDetails = [&](size_t first) {
+  using GroupDetails = std::vector<std::vector<Detail>>;
+  const auto readDetails = [&](size_t first) -> std::optional<GroupDetails> {
     const size_t count = std::min(kPersonGroup, pending.size() - first);
     std::vector<std::vector<std::string>> valueSets;
     for (size_t i = first; i < first + count; ++i)
       valueSets.push_back(role.detailByNursery ? std::vector<std::string>{ansiNursery, pending[i]}
                                                : std::vector<std::string>{pending[i]});
-    groupDetails.assign(count, {});
-    return link.Step([&](MySQLConn& conn) {
-      conn.QueryEach(role.detail, valueSets, [&](size_t person, int rows) {
-        for (int i = 0; i < rows; ++i) {
-          Detail row;
-          for (const char* name : {"id", "fullname", "sex", "year", "tel", "relation", "babyid", role.imgurl})
-            row[name] = Field(conn, i, name);
-          groupDetails[person].push_back(std::move(row));
-        }
-      });
-    });
+    GroupDetails details(count);
+    if (!link.Step([&](MySQLConn& conn) {
+          conn.QueryEach(role.detail, valueSets, [&](size_t person, int rows) {
+            for (int i = 0; i < rows; ++i) {
+              Detail row;
+              for (const char* name : {"id", "fullname", "sex", "year", "tel", "relation", "babyid", role.imgurl})
+                row[name] = Field(conn, i, name);
+              details[person].push_back(std::move(row));
+            }
+          });
+        }))
+      return std::nullopt;
+    return details;
   };
 
   const QString addressPrefix =
       QStringLiteral("http://") + station_settings::Read(station_settings::kPlatformWebHost) + "/easy/";
   const HttpDownloadLimits limits = PhotoLimits();
   PhotoFetchers fetchers(kPhotosAhead);
+  // The next group's details are read while the persons of this one are written.
+  std::future<std::optional<GroupDetails>> nextDetails;
+  if (!pending.empty()) nextDetails = std::async(std::launch::async, readDetails, 0);
   for (size_t first = 0; first < pending.size() && !StopRequested(); first += kPersonGroup) {
     flush();
     if (!reachable) return true;
-    if (!readDetails(first)) {
+    const std::optional<GroupDetails> groupDetails = nextDetails.get();
+    if (!groupDetails) {
       reachable = false;
       ShowNetworkBox();
       return end(true);
     }
+    if (first + kPersonGroup < pending.size())
+      nextDetails = std::async(std::launch::async, readDetails, first + kPersonGroup);
     // Each detail row is written to its person's one local row in turn; the last one's values remain.
     struct Row {
       size_t person;
       const Detail* detail;
     };
     std::vector<Row> rows;
-    for (size_t person = 0; person < groupDetails.size(); ++person)
-      for (const Detail& detail : groupDetails[person]) rows.push_back({first + person, &detail});
+    for (size_t person = 0; person < groupDetails->size(); ++person)
+      for (const Detail& detail : (*groupDetails)[person]) rows.push_back({first + person, &detail});
     const auto startsPerson = [&](size_t row) { return row == 0 || rows[row].person != rows[row - 1].person; };
 
     // The photographs of the next rows, in their order. The stop request is looked at before a person's first

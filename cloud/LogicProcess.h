@@ -10,7 +10,9 @@
 // a lock is held, and returns normally.
 //
 // Platform work is done in remote steps, each holding the remote client's lock (theApp.m_pMySql->m_lock) only
-// while it talks to the server; downloads and local writes run with no lock held. A person's local row is
+// while it talks to the server; downloads and local writes run with no lock held. While a person is written, the
+// next group's details and the next persons' photographs are fetched on the import's own threads, which all end
+// before the step returns. A person's local row is
 // written in one transaction through the import's own connection. The markings of a group of persons are
 // committed together, always before a step ends or stops: a person written but not yet marked (the program
 // ended in between, or the marking failed) is pending still and comes again at the next login as an update.
