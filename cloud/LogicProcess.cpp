@@ -512,7 +512,7 @@ bool LogicProcess::ImportPeople(const Role& role, const QString& phone) {
       const AdoRecordsetPtr rs =
           m_pConnection
               ? m_pConnection->OpenRecordset(QStringLiteral("select * from %1 where UserID = ?").arg(role.table), {id})
-              : AdoRecordset::Failed(QStringLiteral("the database connection could not be created"));
+              : AdoRecordset::Failed(NoConnectionText());
       if (!rs->IsOpen()) return localError(rs->ErrorText());
       const bool added = existing == 0;
       if (added && !rs->AddNew()) return localError(rs->ErrorText());

@@ -14,6 +14,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/shellopen.h"
 #include "records/CardMngViews.h"
+#include "records/CardReportView.h"
 #include "records/ClassMngView.h"
 #include "records/StuMngView.h"
 #include "records/TeacherMngView.h"
@@ -70,7 +71,7 @@ CDocument* CDocTemplate::GetFirstDoc() const {
 // Order of registration; the resource id also names the windows' icon. A row without a view opens a window that
 // says it is not built yet: those views arrive with their own work.
 const QList<ModuleTemplate> kModuleTemplates = {
-    {364, &CTovraneApp::m_pTplCardMng, {}},                               // card registrations
+    {364, &CTovraneApp::m_pTplCardMng, &MakeView<CCardMngView>},          // card registrations
     {370, &CTovraneApp::m_pTplTeCherCardMng, &MakeView<CTeCherCardMngView>},  // staff cards
     {361, &CTovraneApp::m_pTplTeCherKQMng, &MakeView<CTeCherKQMngView>},  // staff attendance history
     {360, &CTovraneApp::m_pTplHandoverRecords, &MakeView<CTovraneView>},  // handover history

@@ -9,6 +9,7 @@
 #include "cloud/PlatformWebService.h"
 #include "core/SuperLog.h"
 #include "core/TovraneApp.h"
+#include "platform/appfolder.h"
 #include "platform/diag.h"
 #include "platform/single_instance.h"
 #include "platform/translations.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   const auto instance = platform::SingleInstanceLock::Acquire(QString::fromLatin1(kApplicationTitle));
   if (!instance) return 0;
   signal(SIGPIPE, SIG_IGN);  // a peer that went away must not end the program
+  platform::ExportUserRuntimeFolder();
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));

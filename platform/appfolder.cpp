@@ -36,6 +36,13 @@ QString UserRuntimeFolder() {
   return QString::fromLocal8Bit(folder);
 }
 
+void ExportUserRuntimeFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime) return;
+  const QString folder = UserRuntimeFolder();
+  if (!folder.isEmpty()) setenv("XDG_RUNTIME_DIR", folder.toLocal8Bit().constData(), 1);
+}
+
 void SetAppFolderForTests(const QString& folder) {
   std::lock_guard lock(g_mutex);
   g_override = folder.isEmpty() || folder.endsWith('/') ? folder : folder + '/';

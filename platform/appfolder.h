@@ -11,6 +11,10 @@ QString AppFolder();
 // printed (the tools and the station agree on it without Qt's notice about a missing XDG_RUNTIME_DIR).
 QString UserRuntimeFolder();
 
+// Sets XDG_RUNTIME_DIR to UserRuntimeFolder() when the session left it unset (a start as root from a console), so
+// that Qt finds the same folder without printing its notice. Called before the application object exists.
+void ExportUserRuntimeFolder();
+
 // Tests run the code against a folder of their own.
 void SetAppFolderForTests(const QString& folder);
 

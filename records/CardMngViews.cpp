@@ -162,15 +162,10 @@ const CardMngKind kStaffKind{kStaffDescription,
                              "修改",
                              "换卡"};
 
-// A delete of two statements, stored together: success only when both ran and the first removed a row.
-long DeleteTogether(const AdoStatements& statements) {
-  return theApp.m_adoConn && theApp.m_adoConn->RunSqlTogether(statements) ? 1 : -1;
-}
-
 }  // namespace
 
 template <class Side, class Dialog, class Picker>
-CCardMngView<Side, Dialog, Picker>::CCardMngView(const CardMngKind& kind, QWidget* parent)
+CCardWindowView<Side, Dialog, Picker>::CCardWindowView(const CardMngKind& kind, QWidget* parent)
     : CRecordView(kind.description, parent), m_kind(kind) {
   MapControl(kind.pickButton, BN_CLICKED, [this] { PickPerson(); });
   MapMessage(kind.pickedMessage, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
@@ -181,47 +176,47 @@ CCardMngView<Side, Dialog, Picker>::CCardMngView(const CardMngKind& kind, QWidge
 }
 
 template <class Side, class Dialog, class Picker>
-bool CCardMngView<Side, Dialog, Picker>::AddAllowed() {
+bool CCardWindowView<Side, Dialog, Picker>::AddAllowed() {
   if (theApp.m_hReader != 0) return true;
   MessageBox(this, QStringLiteral("请先进行设备连接."));
   return false;
 }
 
 template <class Side, class Dialog, class Picker>
-void CCardMngView<Side, Dialog, Picker>::OnAdd() {
+void CCardWindowView<Side, Dialog, Picker>::OnAdd() {
   // Every issue makes a new dialog; the one held before goes once it is hidden.
   if (Dialog* dlg = m_dialog.Replace(CCardDialog::New<Dialog>()))
     dlg->OpenForIssue(QString::fromUtf8(m_kind.issueTitle));
 }
 
 template <class Side, class Dialog, class Picker>
-void CCardMngView<Side, Dialog, Picker>::OnModify(const RowMap& row) {
+void CCardWindowView<Side, Dialog, Picker>::OnModify(const RowMap& row) {
   const char* title = m_dialog.get() || !m_kind.newChangeTitle ? m_kind.changeTitle : m_kind.newChangeTitle;
   if (Dialog* dlg = m_dialog.GetOrCreate()) dlg->OpenForChange(QString::fromUtf8(title), row);
 }
 
 template <class Side, class Dialog, class Picker>
-void CCardMngView<Side, Dialog, Picker>::OnShowDetails(const RowMap& row) {
+void CCardWindowView<Side, Dialog, Picker>::OnShowDetails(const RowMap& row) {
   if (Dialog* dlg = m_details.GetOrCreate()) dlg->OpenForDetails(row);
 }
 
 template <class Side, class Dialog, class Picker>
-void CCardMngView<Side, Dialog, Picker>::PickPerson() {
+void CCardWindowView<Side, Dialog, Picker>::PickPerson() {
   m_pPicker = CDlgPersonSel::Open<Picker>(nullptr);
   m_strMode = QStringLiteral("查询");
 }
 
 template <class Side, class Dialog, class Picker>
-void CCardMngView<Side, Dialog, Picker>::OnPersonPicked(const QString& label) {
+void CCardWindowView<Side, Dialog, Picker>::OnPersonPicked(const QString& label) {
   const qsizetype open = label.indexOf(u'(');
   SetDlgItemText(m_kind.holderFilter, CCardDialog::NumberInLabel(label));
   SetDlgItemText(m_kind.nameFilter, open >= 0 ? label.left(open) : label);
 }
 
-template class CCardMngView<ParentCardWindow, CDlgFamilyInfo, CDlgStuSel>;
-template class CCardMngView<StaffCardWindow, CDlgTCherCardInfo, CDlgTCherSel>;
+template class CCardWindowView<ParentCardWindow, CDlgFamilyInfo, CDlgStuSel>;
+template class CCardWindowView<StaffCardWindow, CDlgTCherCardInfo, CDlgTCherSel>;
 
-CFamilyMngView::CFamilyMngView(QWidget* parent) : CCardMngView(kParentKind, parent) {}
+CFamilyMngView::CFamilyMngView(QWidget* parent) : CCardWindowView(kParentKind, parent) {}
 
 void CFamilyMngView::FillRow(int row, const AdoRecordsetPtr& rs) {
   CRecordView::FillRow(row, rs);
@@ -236,13 +231,13 @@ long CFamilyMngView::DeleteRow(int row) {
       {QStringLiteral("delete from Tab_FamilyInfo where SerialNo = ?"), {qint64(List().GetItemData(row))}, true}};
   if (!card.isEmpty())
     statements.push_back({QStringLiteral("delete from Tab_ElecLabelInfo where ElecLabelNo = ?"), {card}});
-  return DeleteTogether(statements);
+  return RunDeleteTogether(statements);
 }
 
-CTeCherCardMngView::CTeCherCardMngView(QWidget* parent) : CCardMngView(kStaffKind, parent) {}
+CTeCherCardMngView::CTeCherCardMngView(QWidget* parent) : CCardWindowView(kStaffKind, parent) {}
 
 long CTeCherCardMngView::DeleteRow(int row) {
   const QString card = List().GetItemText(row, 2);
-  return DeleteTogether({{QStringLiteral("delete from Tab_TCherCardInfo where ElecLabelNo = ?"), {card}, true},
-                         {QStringLiteral("delete from Tab_ElecLabelInfo where ElecLabelNo = ?"), {card}}});
+  return RunDeleteTogether({{QStringLiteral("delete from Tab_TCherCardInfo where ElecLabelNo = ?"), {card}, true},
+                            {QStringLiteral("delete from Tab_ElecLabelInfo where ElecLabelNo = ?"), {card}}});
 }

@@ -29,7 +29,7 @@ struct CardMngKind {
 };
 
 template <class Side, class Dialog, class Picker>
-class CCardMngView : public records::CRecordView, public Side {
+class CCardWindowView : public records::CRecordView, public Side {
  public:
   // CardWindow.
   QString CardWindowMode() const override { return m_strMode; }
@@ -46,7 +46,7 @@ class CCardMngView : public records::CRecordView, public Side {
   Picker* LastPicker() const { return m_pPicker.data(); }
 
  protected:
-  CCardMngView(const CardMngKind& kind, QWidget* parent);
+  CCardWindowView(const CardMngKind& kind, QWidget* parent);
   bool AddAllowed() override;
   void OnAdd() override;
   void OnModify(const RowMap& row) override;
@@ -58,7 +58,7 @@ class CCardMngView : public records::CRecordView, public Side {
   QPointer<Picker> m_pPicker;
 };
 
-class CFamilyMngView : public CCardMngView<ParentCardWindow, CDlgFamilyInfo, CDlgStuSel> {
+class CFamilyMngView : public CCardWindowView<ParentCardWindow, CDlgFamilyInfo, CDlgStuSel> {
  public:
   static constexpr int kTemplateId = 362;
   enum ControlId : int {
@@ -86,7 +86,7 @@ class CFamilyMngView : public CCardMngView<ParentCardWindow, CDlgFamilyInfo, CDl
   long DeleteRow(int row) override;
 };
 
-class CTeCherCardMngView : public CCardMngView<StaffCardWindow, CDlgTCherCardInfo, CDlgTCherSel> {
+class CTeCherCardMngView : public CCardWindowView<StaffCardWindow, CDlgTCherCardInfo, CDlgTCherSel> {
  public:
   static constexpr int kTemplateId = 370;
   enum ControlId : int {

@@ -68,9 +68,22 @@ void PlaceControls(platform::CWnd& wnd, QWidget* list, std::span<const Placement
   }
 }
 
+int NarrowestWidth(std::span<const Placement> placements) {
+  constexpr int kGap = 10;
+  int narrowest = 0;
+  for (const Placement& right : placements) {
+    if (right.edge != Edge::Right) continue;
+    narrowest = std::max(narrowest, right.x);
+    for (const Placement& left : placements) {
+      const bool sameRow = left.y < right.y + right.height && right.y < left.y + left.height;
+      if (left.edge == Edge::Left && sameRow) narrowest = std::max(narrowest, left.x + left.width + kGap + right.x);
+    }
+  }
+  return narrowest;
+}
+
 AdoRecordsetPtr SharedQuery(const QString& statement, const AdoValues& values) {
-  return theApp.m_adoConn ? theApp.m_adoConn->OpenQuery(statement, values)
-                          : AdoRecordset::Failed(QStringLiteral("the database connection could not be created"));
+  return theApp.m_adoConn ? theApp.m_adoConn->OpenQuery(statement, values) : AdoRecordset::Failed(NoConnectionText());
 }
 
 QString Field(const AdoRecordsetPtr& rs, const char* name) {
@@ -167,6 +180,10 @@ long RunDelete(const QString& statement, const AdoValues& values) {
   long changed = 0;
   if (!theApp.m_adoConn || !theApp.m_adoConn->RunSql(statement, values, &changed)) return -1;
   return changed;
+}
+
+long RunDeleteTogether(const AdoStatements& statements) {
+  return theApp.m_adoConn && theApp.m_adoConn->RunSqlTogether(statements) ? 1 : -1;
 }
 
 // ---- Dialogs ----
@@ -291,8 +308,9 @@ QList<Placement> CRecordView::Placements() const {
 }
 
 void CRecordView::OnInitialUpdate() {
-  // The controls are placed by the client size, so the form needs no minimum size of its own.
-  setMinimumSize(0, 0);
+  // The controls are placed by the client size: the form is as narrow as they allow, so that a smaller window
+  // scrolls instead of letting the buttons slide over the filters.
+  setMinimumSize(NarrowestWidth(Placements()), 0);
   m_list = DlgItem<CListCtrlCl>(m_description.listId);
   if (!m_list) return;
   AddColumns(*m_list, m_description.columns);
@@ -302,7 +320,10 @@ void CRecordView::OnInitialUpdate() {
     m_list->m_lstColumnTextColors.push_back({0, column, kBlue});
   }
   ApplyListLook(*m_list, m_description.rowFontHeight);
-  m_list->m_onEditRow = [this] { Modify(); };
+  // A double-click modifies, in a window that offers a modify.
+  if (std::any_of(m_description.buttons.begin(), m_description.buttons.end(),
+                  [](const Button& b) { return b.action == Action::Modify; }))
+    m_list->m_onEditRow = [this] { Modify(); };
   if (m_description.detailsWidth > 0) m_list->m_onShowRowDetails = [this](const RowMap& row) { OnShowDetails(row); };
 
   for (const Filter& f : m_description.filters) {

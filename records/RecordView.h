@@ -59,6 +59,8 @@ struct Placement {
 constexpr int kListTop = 80;
 // The list below the filters across the whole client area, and every placed control.
 void PlaceControls(platform::CWnd& wnd, QWidget* list, std::span<const Placement> placements, int cx, int cy);
+// The narrowest client width at which no control kept at the right edge covers one placed from the left.
+int NarrowestWidth(std::span<const Placement> placements);
 
 // One condition of a statement: its text with a '?' for its value; an empty text means no condition.
 struct Condition {
@@ -113,6 +115,10 @@ class GradeClassFilter {
 bool DeleteFirstConfirmedRow(QWidget* owner, CListCtrlCl& list, const std::function<long(int row)>& deleteRow);
 // A delete statement on the shared connection: the rows it removed, -1 when it failed.
 long RunDelete(const QString& statement, const AdoValues& values);
+// The statements of one delete as one transaction on the shared connection (AdoStatement::mustChangeRow marks
+// one that must remove a row): 1 when all were stored, -1 when they were rolled back and the connection has
+// shown why.
+long RunDeleteTogether(const AdoStatements& statements);
 
 // ---- The record view ----
 

@@ -3,11 +3,13 @@
 
 #include <QApplication>
 
+#include "platform/appfolder.h"
 #include "platform/translations.h"
 #include "updater/FennorkApp.h"
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);  // a server that went away must not end the program
+  platform::ExportUserRuntimeFolder();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Fennork"));
   QApplication::setApplicationVersion(QString::fromLatin1(kFennorkVersion));

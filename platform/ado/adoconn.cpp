@@ -15,6 +15,8 @@ void ShowBoxes(const QStringList& texts) {
 }
 }  // namespace
 
+QString NoConnectionText() { return QStringLiteral("无法建立数据库连接"); }
+
 ADOConn::ADOConn() { OpenConnection(); }
 
 ADOConn::~ADOConn() {
@@ -66,8 +68,7 @@ AdoRecordsetPtr ADOConn::OpenQuery(const QString& statement, const AdoValues& va
   {
     std::lock_guard lock(m_lock);
     if (!m_pConnection) OpenConnectionLocked(boxes);
-    rs = m_pConnection ? m_pConnection->OpenRecordset(statement, values)
-                       : AdoRecordset::Failed(QStringLiteral("无法建立数据库连接"));
+    rs = m_pConnection ? m_pConnection->OpenRecordset(statement, values) : AdoRecordset::Failed(NoConnectionText());
     rs->Load();  // every row now, under the lock: the caller reads them whatever runs next
     if (!rs->IsOpen()) boxes << rs->ErrorText();
     m_pRecordset = rs;
@@ -87,7 +88,7 @@ bool ADOConn::RunSql(const QString& statement, const AdoValues& values, long* re
       if (!ok) boxes << m_pConnection->ErrorText();
     } else {
       if (recordsAffected) *recordsAffected = 0;
-      boxes << QStringLiteral("无法建立数据库连接");
+      boxes << NoConnectionText();
     }
   }
   ShowBoxes(boxes);
@@ -104,7 +105,7 @@ bool ADOConn::RunSqlTogether(const AdoStatements& statements) {
       ok = m_pConnection->ExecuteTogether(statements);
       if (!ok) boxes << m_pConnection->ErrorText();
     } else {
-      boxes << QStringLiteral("the database connection could not be created");
+      boxes << NoConnectionText();
     }
   }
   ShowBoxes(boxes);

@@ -87,6 +87,8 @@ using AdoStatements = QList<AdoStatement>;
 
 // What the database says when a field of an empty result is read.
 QString NoCurrentRecordText();
+// What a caller is told when the shared connection could not be made at all.
+QString NoConnectionText();
 
 namespace platform::ado {
 struct Handle;

@@ -2,8 +2,10 @@
 // windows (one per module), the active view, and hiding to the notification area with the handover dialog.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -133,16 +135,16 @@ TEST(MainFrame, ActiveViewIsTheCurrentChildsViewAlsoWhileADialogHasTheFocus) {
   QTest::qWait(10);
   EXPECT_EQ(frame->GetActiveView(), current->GetActiveView());
   EXPECT_NE(frame->ActiveViewOf<platform::CWnd>(), nullptr);
-  // Views of modules that are not built yet are no windows that take messages.
-  theApp.m_bEnableAdminCmds = TRUE;  // the card registrations' command is an administration command
-  frame->RunCommand(32793);
-  theApp.m_bEnableAdminCmds = FALSE;
+  // Views of modules that are not built yet are no windows that take messages (the web page, which no command
+  // opens).
+  ASSERT_TRUE(theApp.OpenModuleDocument(theApp.m_pTplBrowser, QString()));
   EXPECT_EQ(frame->ActiveViewOf<platform::CWnd>(), nullptr);
 }
 
 // In a frame of 800 by 600 pixels the handover history window scrolls instead of letting its buttons cover the
-// filters: every control keeps its place, and a scroll brings "开始交接" into view; the tab row cuts no title.
-TEST(MainFrame, AHistoryWindowInASmallFrameScrollsAndNoButtonCoversAFilter) {
+// filters: every control keeps its place, and a scroll brings "开始交接" into view; the tab row cuts no title; the
+// record windows opened beside it scroll as well rather than let a button cover a filter.
+TEST(MainFrame, WindowsInASmallFrameScrollAndNoButtonCoversAFilter) {
   FrameRun run;
   CMainFrame* frame = run.openFrame();
   frame->showNormal();
@@ -170,6 +172,25 @@ TEST(MainFrame, AHistoryWindowInASmallFrameScrollsAndNoButtonCoversAFilter) {
     EXPECT_GE(tab.left(), 0) << tabs->tabText(i).toStdString();
     EXPECT_LE(tab.left(), tabs->width()) << tabs->tabText(i).toStdString();
     EXPECT_GT(tab.width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i))) << tabs->tabText(i).toStdString();
+  }
+  // No window lets a button slide over another control: the record windows place theirs from the right edge.
+  for (QMdiSubWindow* window : frame->MdiArea()->subWindowList()) {
+    frame->MdiArea()->setActiveSubWindow(window);
+    QTest::qWait(10);
+    auto* form = dynamic_cast<QWidget*>(frame->GetActiveView());
+    ASSERT_NE(form, nullptr);
+    const QList<QWidget*> controls = form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* button : controls) {
+      if (!qobject_cast<QPushButton*>(button) || button->isHidden()) continue;
+      for (QWidget* other : controls) {
+        if (other == button || other->isHidden() || qobject_cast<QLabel*>(other) ||
+            qobject_cast<QAbstractItemView*>(other))
+          continue;
+        EXPECT_FALSE(button->geometry().intersects(other->geometry()))
+            << window->windowTitle().toStdString() << ": \"" << qobject_cast<QPushButton*>(button)->text().toStdString()
+            << "\" covers a " << other->metaObject()->className();
+      }
+    }
   }
   frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList().front());
 

@@ -41,6 +41,7 @@ TEST(OpenWindowTool, RefusesABadCommandLineNamingTheWindows) {
     EXPECT_EQ(out.code, 2) << c.problem;
     EXPECT_TRUE(out.errors.contains(c.problem)) << out.errors.toStdString();
     EXPECT_TRUE(out.errors.contains("broadcast    the class broadcast relay panel")) << out.errors.toStdString();
+    EXPECT_TRUE(out.errors.contains("cardreport   the card registrations report")) << out.errors.toStdString();
   }
 }
 

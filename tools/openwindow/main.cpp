@@ -16,8 +16,10 @@
 #include "core/MainFrm.h"
 #include "core/SuperLog.h"
 #include "core/TovraneApp.h"
+#include "platform/appfolder.h"
 #include "platform/diag.h"
 #include "platform/single_instance.h"
+#include "platform/translations.h"
 #include "records/DlgOperator.h"
 
 namespace {
@@ -46,6 +48,7 @@ struct Window {
 };
 const Window kWindows[] = {
     {"broadcast", "the class broadcast relay panel (command 60001)", [] { return OpenModule(60001); }},
+    {"cardreport", "the card registrations report (command 32793)", [] { return OpenModule(32793); }},
     {"operators", "the operator accounts dialog (command 32794)",
      [] { return OpenFrameDialog<CDlgOperator>(&CMainFrame::OnOperatorManage); }},
     {"password", "the operator password change dialog (command 32795)",
@@ -73,9 +76,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   signal(SIGPIPE, SIG_IGN);  // a peer that went away must not end the program
+  platform::ExportUserRuntimeFolder();
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+  platform::LoadQtChineseTranslations(app);  // its boxes and file dialogs read as the station's do
   theApp.Create();
   SuperLog::Start();
   platform::SetDiagSink([](int level, const QString& text) { SuperLog::Write(level, text); });

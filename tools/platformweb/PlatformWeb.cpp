@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
+#include "platform/appfolder.h"
 #include "soapvostrelBindingService.h"
 
 namespace platformweb {
@@ -118,8 +118,11 @@ QString QueueSocketName(const QString& programFolder) {
   if (folder.isEmpty()) folder = programFolder;
   while (folder.endsWith(u'/')) folder.chop(1);
   const QByteArray tag = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-  return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/kelvanu-platformweb-" +
-         QString::fromLatin1(tag) + ".sock";
+  // The station's own runtime folder: Qt's lookup prints a notice on every queue command run as root. Without a
+  // safe folder there is no name, so neither side listens or connects anywhere else.
+  const QString runtime = platform::UserRuntimeFolder();
+  if (runtime.isEmpty()) return QString();
+  return runtime + "/kelvanu-platformweb-" + QString::fromLatin1(tag) + ".sock";
 }
 
 QueueListener::QueueListener(WebHost& host, const QString& programFolder) : m_server(new QLocalServer) {
