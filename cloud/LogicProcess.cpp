@@ -1,12 +1,17 @@
 #include "cloud/LogicProcess.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/FolderDateHelpers.h"
@@ -24,12 +29,9 @@ namespace {
 
 const char16_t kNetworkBox[] = u"主人，是不是网络出问题了？";
 
-// Markings committed together: a group is written in one transaction, so that a long import does not wait for
-// a commit per person.
-constexpr size_t kMarkingGroup = 50;
-
-// A photograph's download, bounded so that the exit routine waits for one person at most (kImportStepBound).
-constexpr HttpDownloadLimits kPhotoLimits{std::chrono::seconds(5), std::chrono::seconds(5), std::chrono::seconds(15)};
+// Persons handled together on the platform: their details are read in one remote step and their markings
+// committed in one transaction, so that a long import does not wait for the server twice per person.
+constexpr size_t kPersonGroup = 50;
 
 // The import's turns on the one remote client. Each turn takes the client's lock for itself and releases it at
 // its end; between turns the connection stays open, so that a run of steps does not connect for each. A turn
@@ -86,7 +88,7 @@ QString Field(const MySQLConn& conn, int row, const char* name) {
 // rolled back, leaving them all pending.
 void MarkImported(MySQLConn& conn, const char* statement, const std::vector<std::vector<std::string>>& valueSets) {
   mysql_autocommit(&conn.m_mysql, 0);
-  for (const auto& values : valueSets) conn.Query(statement, values);
+  conn.QueryEach(statement, valueSets, nullptr);
   if (mysql_commit(&conn.m_mysql) != 0) {
     mysql_rollback(&conn.m_mysql);
     SuperLog::Write(2, QStringLiteral("平台导入标记提交失败，已回滚。"));
@@ -211,6 +213,113 @@ const LogicProcess::Role kStaff{
      {"GradeCode", nullptr, "01", false},
      {"ClassCode", nullptr, "0101", false},
      {"State", nullptr, "1", true}}};
+
+// A photograph's download, bounded so that the exit routine waits for one person at most (kImportStepBound).
+HttpDownloadLimits PhotoLimits() {
+  HttpDownloadLimits limits = PhotoDownloadLimits();
+  limits.connect = limits.stall = std::chrono::seconds(5);
+  limits.total = std::chrono::seconds(15);
+  return limits;
+}
+
+// Photographs asked for and not yet written, fetched side by side: the next persons' photographs are on their way
+// while a person is written, and a stop waits for these few persons only.
+constexpr size_t kPhotosAhead = 2;
+
+enum class Photo { Delivered, NotDelivered, NoFile };
+struct FetchedPhoto {
+  Photo kind = Photo::NotDelivered;
+  QByteArray bytes;  // the file's bytes when delivered
+  QString path;      // the file it was fetched into
+};
+
+// Fetches one photograph into "pic/" of the program folder under the second's name. Its bytes are taken from the
+// file this download wrote, never from a file that another download put under the same name.
+FetchedPhoto FetchPhoto(const QString& address, const char* filePrefix, const HttpDownloadLimits& limits) {
+  FetchedPhoto photo;
+  const QDateTime now = platform::Now();
+  const QString stamp = QStringLiteral("%1%2%3%4%5%6")
+                            .arg(now.date().year())
+                            .arg(now.date().month())
+                            .arg(now.date().day())
+                            .arg(now.time().hour())
+                            .arg(now.time().minute())
+                            .arg(now.time().second());
+  photo.path = GetEscapedAppFolder() + "pic/" + filePrefix + stamp + ".jpg";
+  HttpDownloadFailure failure = HttpDownloadFailure::None;
+  QByteArray bytes;
+  if (!HttpDownloadToFile(address, photo.path, limits, &failure, &bytes)) {
+    if (failure == HttpDownloadFailure::LocalFile) {
+      photo.kind = Photo::NoFile;
+    } else {
+      SuperLog::Write(2, QStringLiteral("照片下载失败：%1").arg(address));
+    }
+    return photo;
+  }
+  // An error page sent with a success status is no photograph.
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  if (!QImageReader(&buffer).canRead()) {
+    SuperLog::Write(2, QStringLiteral("照片不是图片：%1").arg(address));
+    return photo;
+  }
+  photo.kind = Photo::Delivered;
+  photo.bytes = bytes;
+  return photo;
+}
+
+// The import's own threads for the photographs, asked in order through one queue; each answer comes as a future.
+// They live as long as one people import, not one photograph: a thread started for each photograph cost as much
+// as its download. At the end every photograph asked for is fetched before the threads are joined.
+class PhotoFetchers {
+ public:
+  explicit PhotoFetchers(size_t count) {
+    for (size_t i = 0; i < count; ++i) m_threads.emplace_back([this] { Run(); });
+  }
+  ~PhotoFetchers() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_ending = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& thread : m_threads) thread.join();
+  }
+  PhotoFetchers(const PhotoFetchers&) = delete;
+  PhotoFetchers& operator=(const PhotoFetchers&) = delete;
+
+  std::future<FetchedPhoto> Fetch(const QString& address, const char* filePrefix, const HttpDownloadLimits& limits) {
+    std::packaged_task<FetchedPhoto()> task([=] { return FetchPhoto(address, filePrefix, limits); });
+    std::future<FetchedPhoto> answer = task.get_future();
+    {
+      std::lock_guard lock(m_mutex);
+      m_tasks.push_back(std::move(task));
+    }
+    m_wake.notify_one();
+    return answer;
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      std::packaged_task<FetchedPhoto()> task;
+      {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [&] { return m_ending || !m_tasks.empty(); });
+        if (m_tasks.empty()) return;
+        task = std::move(m_tasks.front());
+        m_tasks.pop_front();
+      }
+      task();
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<std::packaged_task<FetchedPhoto()>> m_tasks;
+  bool m_ending = false;
+  std::vector<std::thread> m_threads;
+};
+
 }  // namespace
 
 LogicProcess::LogicProcess() { OpenOwnConnection(); }
@@ -278,42 +387,6 @@ bool LogicProcess::ImportChildren(const QString& phone) { return ImportPeople(kC
 bool LogicProcess::ImportParents(const QString& phone) { return ImportPeople(kParents, phone); }
 bool LogicProcess::ImportTeachers(const QString& phone) { return ImportPeople(kStaff, phone); }
 
-LogicProcess::Photo LogicProcess::FetchPhoto(const char* filePrefix, const QString& imgurl) {
-  m_photo.clear();
-  const QString address =
-      QStringLiteral("http://") + station_settings::Read(station_settings::kPlatformWebHost) + "/easy/" + imgurl;
-  const QDateTime now = platform::Now();
-  const QString stamp = QStringLiteral("%1%2%3%4%5%6")
-                            .arg(now.date().year())
-                            .arg(now.date().month())
-                            .arg(now.date().day())
-                            .arg(now.time().hour())
-                            .arg(now.time().minute())
-                            .arg(now.time().second());
-  m_strPhotoPath = GetEscapedAppFolder() + "pic/" + filePrefix + stamp + ".jpg";
-  HttpDownloadFailure failure = HttpDownloadFailure::None;
-  if (!HttpDownloadToFile(address, m_strPhotoPath, kPhotoLimits, &failure)) {
-    if (failure == HttpDownloadFailure::LocalFile) return Photo::NoFile;
-    // The file under that name, if any, is not this download's: it is never read.
-    SuperLog::Write(2, QStringLiteral("照片下载失败：%1").arg(address));
-    return Photo::NotDelivered;
-  }
-  QFile file(m_strPhotoPath);
-  if (!file.open(QIODevice::ReadOnly)) return Photo::NoFile;
-  const qint64 size = file.size();
-  QByteArray bytes = file.read(size);
-  if (bytes.size() != size) return Photo::ReadFailed;
-  // An error page sent with a success status is no photograph.
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  if (!QImageReader(&buffer).canRead()) {
-    SuperLog::Write(2, QStringLiteral("照片不是图片：%1").arg(address));
-    return Photo::NotDelivered;
-  }
-  m_photo = bytes;
-  return Photo::Delivered;
-}
-
 bool LogicProcess::ImportPeople(const Role& role, const QString& phone) {
   if (phone.isEmpty()) return false;
   int known = 0;
@@ -355,35 +428,79 @@ bool LogicProcess::ImportPeople(const Role& role, const QString& phone) {
     return true;
   };
 
-  for (const std::string& usrid : pending) {
-    if (StopRequested()) break;
-    std::vector<std::map<QString, QString>> details;
+  // The detail rows of the persons of the group from `first`, a list for each person; none when the platform
+  // could not be reached.
+  using Detail = std::map<QString, QString>;
+  using GroupDetails = std::vector<std::vector<Detail>>;
+  const auto readDetails = [&](size_t first) -> std::optional<GroupDetails> {
+    const size_t count = std::min(kPersonGroup, pending.size() - first);
+    std::vector<std::vector<std::string>> valueSets;
+    for (size_t i = first; i < first + count; ++i)
+      valueSets.push_back(role.detailByNursery ? std::vector<std::string>{ansiNursery, pending[i]}
+                                               : std::vector<std::string>{pending[i]});
+    GroupDetails details(count);
     if (!link.Step([&](MySQLConn& conn) {
-          const int count =
-              role.detailByNursery ? conn.Query(role.detail, {ansiNursery, usrid}) : conn.Query(role.detail, {usrid});
-          for (int i = 0; i < count; ++i) {
-            std::map<QString, QString> row;
-            for (const char* name : {"id", "fullname", "sex", "year", "tel", "relation", "babyid", role.imgurl})
-              row[name] = Field(conn, i, name);
-            details.push_back(std::move(row));
-          }
-        })) {
+          conn.QueryEach(role.detail, valueSets, [&](size_t person, int rows) {
+            for (int i = 0; i < rows; ++i) {
+              Detail row;
+              for (const char* name : {"id", "fullname", "sex", "year", "tel", "relation", "babyid", role.imgurl})
+                row[name] = Field(conn, i, name);
+              details[person].push_back(std::move(row));
+            }
+          });
+        }))
+      return std::nullopt;
+    return details;
+  };
+
+  const QString addressPrefix =
+      QStringLiteral("http://") + station_settings::Read(station_settings::kPlatformWebHost) + "/easy/";
+  const HttpDownloadLimits limits = PhotoLimits();
+  PhotoFetchers fetchers(kPhotosAhead);
+  // The next group's details are read while the persons of this one are written.
+  std::future<std::optional<GroupDetails>> nextDetails;
+  if (!pending.empty()) nextDetails = std::async(std::launch::async, readDetails, 0);
+  for (size_t first = 0; first < pending.size() && !StopRequested(); first += kPersonGroup) {
+    flush();
+    if (!reachable) return true;
+    const std::optional<GroupDetails> groupDetails = nextDetails.get();
+    if (!groupDetails) {
       reachable = false;
       ShowNetworkBox();
       return end(true);
     }
-    // Each detail row is written to the person's one local row in turn; the last one's values remain.
-    for (const auto& detail : details) {
-      const QString id = detail.at("id");
-      switch (FetchPhoto(role.filePrefix, detail.at(role.imgurl))) {
-        case Photo::NoFile:
-          return end(false);
-        case Photo::ReadFailed:
-          return end(true);
-        case Photo::Delivered:
-        case Photo::NotDelivered:
-          break;
+    if (first + kPersonGroup < pending.size())
+      nextDetails = std::async(std::launch::async, readDetails, first + kPersonGroup);
+    // Each detail row is written to its person's one local row in turn; the last one's values remain.
+    struct Row {
+      size_t person;
+      const Detail* detail;
+    };
+    std::vector<Row> rows;
+    for (size_t person = 0; person < groupDetails->size(); ++person)
+      for (const Detail& detail : (*groupDetails)[person]) rows.push_back({first + person, &detail});
+    const auto startsPerson = [&](size_t row) { return row == 0 || rows[row].person != rows[row - 1].person; };
+
+    // The photographs of the next rows, in their order. The stop request is looked at before a person's first
+    // photograph is fetched: a person begun is written whole.
+    std::deque<std::future<FetchedPhoto>> ahead;
+    size_t fetched = 0;
+    const auto fetchAhead = [&] {
+      for (; ahead.size() < kPhotosAhead && fetched < rows.size(); ++fetched) {
+        if (startsPerson(fetched) && StopRequested()) return;
+        ahead.push_back(fetchers.Fetch(addressPrefix + rows[fetched].detail->at(role.imgurl), role.filePrefix, limits));
       }
+    };
+    fetchAhead();
+    for (size_t row = 0; !ahead.empty(); ++row) {
+      FetchedPhoto photo = ahead.front().get();
+      ahead.pop_front();
+      if (photo.kind == Photo::NoFile) return end(false);
+      fetchAhead();
+      m_photo = std::move(photo.bytes);
+      m_strPhotoPath = photo.path;
+      const Detail& detail = *rows[row].detail;
+      const QString id = detail.at("id");
       int existing = 0;
       {
         const AdoRecordsetPtr rs = theApp.m_adoConn->OpenQuery(
@@ -410,11 +527,7 @@ bool LogicProcess::ImportPeople(const Role& role, const QString& phone) {
       if (!m_photo.isEmpty() && !rs->AppendChunk(role.photoColumn, m_photo)) return localError(rs->ErrorText());
       if (!rs->Update()) return localError(rs->ErrorText());
       rs->Close();
-    }
-    if (!details.empty()) {
-      written.push_back({usrid, role.roleId});
-      if (written.size() >= kMarkingGroup) flush();
-      if (!reachable) return true;
+      if (row + 1 == rows.size() || startsPerson(row + 1)) written.push_back({pending[rows[row].person], role.roleId});
     }
   }
   if (StopRequested())

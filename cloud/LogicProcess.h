@@ -10,10 +10,12 @@
 // a lock is held, and returns normally.
 //
 // Platform work is done in remote steps, each holding the remote client's lock (theApp.m_pMySql->m_lock) only
-// while it talks to the server; downloads and local writes run with no lock held. A person's local row is
-// written in one transaction through the import's own connection. The markings of a group of persons are
-// committed together, always before a step ends or stops: a person written but not yet marked (the program
-// ended in between, or the marking failed) is pending still and comes again at the next login as an update.
+// while it talks to the server; downloads and local writes run with no lock held. While a person is written, the
+// next group's details and the next persons' photographs are fetched on the import's own threads, which all end
+// before the step returns. A person's local row is written in one transaction through the import's own
+// connection. The markings of a group of persons are committed together, always before a step ends or stops: a
+// person written but not yet marked (the program ended in between, or the marking failed) is pending still and
+// comes again at the next login as an update.
 #include <QByteArray>
 #include <QString>
 #include <atomic>
@@ -44,10 +46,11 @@ class LogicProcess {
   // What differs between the three people imports (tables, statements, columns).
   struct Role;
 
-  // The program's request to stop, set by the worker: a people import looks at it between two persons.
+  // The program's request to stop, set by the worker: a people import looks at it before it begins a person (asks
+  // for its photograph); the persons begun, at most two ahead of the one being written, are written whole.
   std::shared_ptr<const std::atomic<bool>> m_stop;
 
-  QByteArray m_photo;      // the photograph fetched last, as the file's bytes; empty when none was delivered
+  QByteArray m_photo;      // the photograph written last, as the file's bytes; empty when none was delivered
   QString m_strPhotoPath;  // the file it was fetched into
   std::unique_ptr<AdoConnection> m_pConnection;
 
@@ -58,7 +61,5 @@ class LogicProcess {
 
  private:
   bool ImportPeople(const Role& role, const QString& phone);
-  enum class Photo { Delivered, NotDelivered, NoFile, ReadFailed };
-  Photo FetchPhoto(const char* filePrefix, const QString& imgurl);
   bool StopRequested() const { return m_stop && m_stop->load(); }
 };

@@ -1,6 +1,7 @@
 #include "core/MySQLConn.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -59,11 +60,25 @@ int MySQLConn::Connect(const std::string& host, const std::string& user, const s
 }
 
 int MySQLConn::Query(const std::string& statement, const std::vector<std::string>& values) {
+  int rows = 0;
+  QueryEach(statement, {values}, [&](size_t, int count) { rows = count; });
+  return rows;
+}
+
+void MySQLConn::QueryEach(const std::string& statement, const std::vector<std::vector<std::string>>& valueSets,
+                          const std::function<void(size_t index, int rows)>& each) {
   FreeResult();
   std::unique_ptr<MYSQL_STMT, StmtCloser> stmt(mysql_stmt_init(&m_mysql));
-  if (!stmt || mysql_stmt_prepare(stmt.get(), statement.data(), statement.size()) != 0) return 0;
-  if (mysql_stmt_param_count(stmt.get()) != values.size()) return 0;
+  const bool prepared = stmt && mysql_stmt_prepare(stmt.get(), statement.data(), statement.size()) == 0;
+  for (size_t i = 0; i < valueSets.size(); ++i) {
+    const int rows = prepared ? Execute(stmt.get(), valueSets[i]) : 0;
+    if (each) each(i, rows);
+  }
+}
 
+int MySQLConn::Execute(MYSQL_STMT* stmt, const std::vector<std::string>& values) {
+  FreeResult();
+  if (mysql_stmt_param_count(stmt) != values.size()) return 0;
   std::vector<MYSQL_BIND> params(values.size());
   std::vector<unsigned long> lengths(values.size());
   for (size_t i = 0; i < values.size(); ++i) {
@@ -74,10 +89,13 @@ int MySQLConn::Query(const std::string& statement, const std::vector<std::string
     params[i].buffer_length = lengths[i];
     params[i].length = &lengths[i];
   }
-  if (!params.empty() && mysql_stmt_bind_param(stmt.get(), params.data()) != 0) return 0;
-  if (mysql_stmt_execute(stmt.get()) != 0) return 0;
-  if (mysql_stmt_field_count(stmt.get()) == 0) return 0;
-  if (!ReadResult(stmt.get())) {
+  if (!params.empty() && mysql_stmt_bind_param(stmt, params.data()) != 0) return 0;
+  if (mysql_stmt_execute(stmt) != 0) return 0;
+  if (mysql_stmt_field_count(stmt) == 0) return 0;
+  const bool read = ReadResult(stmt);
+  // The next run of the statement needs its result gone from the connection.
+  mysql_stmt_free_result(stmt);
+  if (!read) {
     FreeResult();
     return 0;
   }

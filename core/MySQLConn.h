@@ -12,6 +12,7 @@
 // password is kept nowhere but in the library's own connection state.
 #include <mysql.h>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -51,6 +52,13 @@ class MySQLConn {
   // result: 0 when it gives no result set (an update), fails, or the number of values does not match its marks.
   int Query(const std::string& statement, const std::vector<std::string>& values = {});
 
+  // Runs the statement once for each set of values, prepared only once (a run of similar statements then waits
+  // for the server once per run, not twice). After each run `each` gets the set's index and the number of rows
+  // as Query returns it; they are readable with GetField until the next run. A statement the server refuses
+  // gives 0 rows for every set; a set that fails does not stop the others.
+  void QueryEach(const std::string& statement, const std::vector<std::vector<std::string>>& valueSets,
+                 const std::function<void(size_t index, int rows)>& each);
+
   // The value of the named column (exact, case-sensitive) in that row of the last result; nullptr for an SQL NULL,
   // a row beyond the result or an unknown column. On a match also writes the column's longest value length.
   const char* GetField(int row, const std::string& name, unsigned long* maxLength = nullptr) const;
@@ -62,6 +70,7 @@ class MySQLConn {
 
  private:
   void InitHandle(int connectTimeoutSeconds);
+  int Execute(MYSQL_STMT* stmt, const std::vector<std::string>& values);
   bool ReadResult(MYSQL_STMT* stmt);
 
   std::vector<MySQLField> m_columns;

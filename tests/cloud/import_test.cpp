@@ -349,6 +349,17 @@ TEST(PlatformImport, APhotographNotDeliveredIsNotStoredButThePersonIsWrittenAndM
   EXPECT_TRUE(run.boxes.texts().isEmpty());
 }
 
+TEST(PlatformImport, APhotographOverTheConfiguredBoundIsNotStored) {
+  ImportRun run;
+  REQUIRE_PLATFORM(run, "");
+  platform::WritePrivateProfileString("Platform", "MaxPhotoBytes", "2100", run.file("Station.ini"));
+  EXPECT_EQ(run.importAll(), (QList<bool>{true, true, true, true}));
+  EXPECT_EQ(run.localPhoto("Tab_StudentInfo", "StuImage", "101"), Photo("baby101.jpg"));  // 2,034 bytes
+  EXPECT_TRUE(run.localPhoto("Tab_StudentInfo", "StuImage", "102").isEmpty());         // 2,242 bytes
+  EXPECT_EQ(run.local(kStudents).size(), 3);
+  EXPECT_TRUE(run.pending().isEmpty());
+}
+
 TEST(PlatformImport, WithoutThePictureFolderEachPeopleImportEndsAtItsFirstPerson) {
   ImportRun run;
   REQUIRE_PLATFORM(run, "");

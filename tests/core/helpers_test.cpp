@@ -64,8 +64,12 @@ TEST_P(HttpDownload, ReplacesTheFileOnlyAfterAWholeSuccess) {
   const QString url = QString("http://127.0.0.1:%1/pic/baby1.jpg").arg(server.port());
   const auto start = std::chrono::steady_clock::now();
   HttpDownloadFailure failure{};
-  EXPECT_EQ(HttpDownloadToFile(url, dir.file("pic.jpg"), kTestLimits, &failure), c.ok);
+  QByteArray stored = "not yet";
+  EXPECT_EQ(HttpDownloadToFile(url, dir.file("pic.jpg"), kTestLimits, &failure, &stored), c.ok);
   EXPECT_EQ(failure, c.ok ? HttpDownloadFailure::None : HttpDownloadFailure::Transfer);
+  if (c.ok) {
+    EXPECT_EQ(stored, c.body);  // as read back from the file written
+  }
   EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);  // the limits hold; 30 s only catches a hang
   EXPECT_EQ(dir.read("pic.jpg"), c.ok ? c.body : kOld);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"pic.jpg"});  // no temporary file is left
@@ -107,10 +111,12 @@ TEST(HttpDownloadRefused, BodyOverTheBoundLeavesTheFile) {
     EXPECT_EQ(dir.read("pic.jpg"), kOld);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"pic.jpg"});
   }
-  limits.maxBytes = 15;  // exactly the bound is still taken
+  limits.maxBytes = 15;  // exactly the bound is still taken, also as a new file
   testsupport::ScratchFolder dir;
   TinyHttpServer server("HTTP/1.1 200 OK\r\nContent-Length: 15\r\n\r\n" + kJpegLike);
   EXPECT_TRUE(HttpDownloadToFile(QString("http://127.0.0.1:%1/a.jpg").arg(server.port()), dir.file("pic.jpg"), limits));
+  EXPECT_EQ(dir.read("pic.jpg"), kJpegLike);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"pic.jpg"});
 }
 
 TEST(HttpDownloadRefused, NoServerOrNoFolderOrNoWebAddressLeavesTheFile) {
