@@ -7,8 +7,6 @@
 
 #include <QApplication>
 #include <QDateTimeEdit>
-#include <QFile>
-#include <QTemporaryDir>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -17,9 +15,9 @@
 #include "core/TovraneApp.h"
 #include "platform/ado/adoconn.h"
 #include "platform/ado/adosql.h"
-#include "platform/appfolder.h"
 #include "platform/clock.h"
 #include "station/DlgCQinCountNew.h"
+#include "tests/bench/scratchdb.h"
 
 namespace {
 
@@ -28,16 +26,8 @@ constexpr int kChildren = 1000;  // two parents each
 constexpr int kDays = 100;       // from 2024-1-1: every child is handed over twice a day
 const QDate kFirstDay(2024, 1, 1);
 
-struct Database {
-  QTemporaryDir dir;
-  QString path;
-
-  Database() : path(dir.path() + "/nersery.mdb") {
-    platform::SetAppFolderForTests(dir.path() + '/');
-    QFile schema(KV_SOURCE_DIR "/core/schema.sql");
-    schema.open(QIODevice::ReadOnly);
-    QString error;
-    if (!platform::ado::CreateDatabaseFile(path, QString::fromUtf8(schema.readAll()), &error)) std::abort();
+struct Database : benchdb::ScratchDatabase {
+  Database() {
     sqlite3* db = Open();
     Exec(db, "begin");
     Exec(db, "insert into Grade (gradecode, GradeName) values ('01', '小班'), ('02', '中班')");
@@ -77,14 +67,6 @@ struct Database {
     sqlite3_finalize(insert);
     Exec(db, "commit");
     sqlite3_close(db);
-  }
-  ~Database() { platform::SetAppFolderForTests(QString()); }
-
-  sqlite3* Open() const {
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK || !platform::ado::RegisterFunctions(db))
-      std::abort();
-    return db;
   }
   static void Exec(sqlite3* db, const QString& sql) {
     if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();

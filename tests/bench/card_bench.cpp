@@ -6,12 +6,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 
 #include "core/TovraneApp.h"
@@ -171,11 +169,3 @@ void BM_TickAndSubmitLookUps(benchmark::State& state) {
 BENCHMARK(BM_TickAndSubmitLookUps)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}

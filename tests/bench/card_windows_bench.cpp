@@ -6,43 +6,25 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
+#include <QCoreApplication>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 
 #include "core/TovraneApp.h"
 #include "platform/ado/adosql.h"
-#include "platform/appfolder.h"
 #include "records/CardMngViews.h"
 #include "records/CardReportView.h"
+#include "tests/bench/scratchdb.h"
 
 namespace {
 
 constexpr int kParents = 10000, kStopped = 5000, kStaffCards = 1000, kUnused = 4000;
 
-struct Database {
-  QTemporaryDir dir;
-  QString path;
-  Database() : path(dir.path() + "/nersery.mdb") {
-    platform::SetAppFolderForTests(dir.path() + "/");
-    QFile schema(KV_SOURCE_DIR "/core/schema.sql");
-    schema.open(QIODevice::ReadOnly);
-    QString error;
-    platform::ado::CreateDatabaseFile(path, QString::fromUtf8(schema.readAll()), &error);
-    sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
+struct Database : benchdb::ScratchDatabase {
+  Database() {
+    sqlite3* db = Open();
     sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-    auto exec = [db](const QString& sql) { sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr); };
-    for (int g = 1; g <= 10; ++g) {
-      exec(QString("insert into Grade (gradecode, GradeName) values ('%1', '年级%1')").arg(g, 2, 10, QChar('0')));
-      for (int c = 1; c <= 10; ++c)
-        exec(QString("insert into Class (Classcode, ClassName, Gradecode) values ('%1%2', '%2班', '%1')")
-                 .arg(g, 2, 10, QChar('0'))
-                 .arg(c, 2, 10, QChar('0')));
-    }
+    benchdb::AddTenGradesOfTenClasses(db);
     const auto each = [db](const char* sql, int count, const std::function<QStringList(int)>& values) {
       sqlite3_stmt* stmt = nullptr;
       sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
@@ -105,7 +87,6 @@ struct Database {
     sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
     sqlite3_close(db);
   }
-  ~Database() { platform::SetAppFolderForTests(QString()); }
 };
 
 // The windows' own statements, without their filters.
@@ -190,11 +171,3 @@ void BM_CardReportRebuildAndQuery(benchmark::State& state) {
 BENCHMARK(BM_CardReportRebuildAndQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}

@@ -2,10 +2,9 @@
 // below what an operator would notice as a frozen window.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <cstdlib>
 
 #include "core/ListCtrlCl.h"
 
@@ -123,11 +122,3 @@ void BM_SortAllSelected100k(benchmark::State& state) {
 BENCHMARK(BM_SortAllSelected100k)->Name("report list, 100,000 rows, sort all selected")->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}

@@ -4,15 +4,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
+#include <QCoreApplication>
 #include <chrono>
-#include <cstdlib>
 
 #include "core/TovraneApp.h"
-#include "platform/appfolder.h"
 #include "records/StuMngView.h"
+#include "tests/bench/scratchdb.h"
 
 namespace {
 
@@ -26,26 +23,11 @@ const char* kStatement =
     "ClassName from Tab_StudentInfo, Class, Grade where Tab_StudentInfo.Classcode = Class.Classcode and "
     "Grade.Gradecode = Tab_StudentInfo.Gradecode and Tab_StudentInfo.StuStates = ?";
 
-struct Database {
-  QTemporaryDir dir;
-  QString path;
-  explicit Database(int students) : path(dir.path() + "/nersery.mdb") {
-    platform::SetAppFolderForTests(dir.path() + "/");
-    QFile schema(KV_SOURCE_DIR "/core/schema.sql");
-    schema.open(QIODevice::ReadOnly);
-    QString error;
-    platform::ado::CreateDatabaseFile(path, QString::fromUtf8(schema.readAll()), &error);
-    sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
+struct Database : benchdb::ScratchDatabase {
+  explicit Database(int students) {
+    sqlite3* db = Open();
     sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-    auto exec = [db](const QString& sql) { sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr); };
-    for (int g = 1; g <= 10; ++g) {
-      exec(QString("insert into Grade (gradecode, GradeName) values ('%1', '年级%1')").arg(g, 2, 10, QChar('0')));
-      for (int c = 1; c <= 10; ++c)
-        exec(QString("insert into Class (Classcode, ClassName, Gradecode) values ('%1%2', '%2班', '%1')")
-                 .arg(g, 2, 10, QChar('0'))
-                 .arg(c, 2, 10, QChar('0')));
-    }
+    benchdb::AddTenGradesOfTenClasses(db);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,
                        "insert into Tab_StudentInfo (StuNo, StuName, StuSex, StuYear, StuDateOfBirth, StuStartSChDate, "
@@ -69,7 +51,6 @@ struct Database {
     sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
     sqlite3_close(db);
   }
-  ~Database() { platform::SetAppFolderForTests(QString()); }
 };
 
 // The same statement with SQLite alone: every row read, every column as text. Seconds.
@@ -115,11 +96,3 @@ void BM_StudentsQueryAndFill(benchmark::State& state) {
 BENCHMARK(BM_StudentsQueryAndFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}

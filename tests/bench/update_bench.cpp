@@ -38,8 +38,8 @@ struct Server {
     Write("big.bin", bytes);
     Write("big.bin.sig", SignUpdateFile(key.get(), kVersion, "big.bin", Sha256Of(bytes)));
     port = 20000 + int(QCoreApplication::applicationPid() % 20000);
-    python.start("python3", {"-m", "http.server", "--bind", "127.0.0.1", "--directory", served.path(),
-                             QString::number(port)});
+    python.start("python3",
+                 {"-m", "http.server", "--bind", "127.0.0.1", "--directory", served.path(), QString::number(port)});
     for (int i = 0; i < 100 && !Listening(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     url = "http://127.0.0.1:" + std::to_string(port) + "/big.bin";
   }
