@@ -7,12 +7,9 @@
 #include <QSocketNotifier>
 
 #include "cloud/PlatformWebService.h"
-#include "core/SuperLog.h"
+#include "core/StationProcess.h"
 #include "core/TovraneApp.h"
-#include "platform/appfolder.h"
-#include "platform/diag.h"
 #include "platform/single_instance.h"
-#include "platform/translations.h"
 #include "platform/ui/msgbox.h"
 
 namespace {
@@ -51,25 +48,19 @@ int main(int argc, char** argv) {
   // A second start ends here at once: no file, database, log or window is touched.
   const auto instance = platform::SingleInstanceLock::Acquire(QString::fromLatin1(kApplicationTitle));
   if (!instance) return 0;
-  signal(SIGPIPE, SIG_IGN);  // a peer that went away must not end the program
-  platform::ExportUserRuntimeFolder();
+  stationprocess::PrepareProcess();
 
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+  stationprocess::SetUpApplication(app);
   QuitOnSignals(app);
-  platform::LoadQtChineseTranslations(app);  // before the first box: the shared connection's may come next
 
-  theApp.Create();
-  SuperLog::Start();
-  platform::SetDiagSink([](int level, const QString& text) { SuperLog::Write(level, text); });
+  stationprocess::StartServices();
   CreatePlatformProxies();
 
   if (theApp.InitInstance()) QApplication::exec();
   const int code = theApp.ExitInstance();
   DestroyPlatformProxies();
 
-  platform::SetDiagSink({});
-  SuperLog::Stop();
-  theApp.Destroy();
+  stationprocess::StopServices();
   return code;
 }

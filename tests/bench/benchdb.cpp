@@ -9,21 +9,13 @@
 #include <map>
 
 #include "platform/ado/adoconn.h"
+#include "tests/bench/scratchdb.h"
 
 namespace benchdb {
 
 namespace {
 
 const QDate kFirstDay(2024, 1, 1);
-
-QString Schema() {
-  QFile schema(QStringLiteral(KV_SOURCE_DIR "/core/schema.sql"));
-  if (!schema.open(QIODevice::ReadOnly)) {
-    std::fprintf(stderr, "bench database: no schema at %s\n", qPrintable(schema.fileName()));
-    std::exit(1);
-  }
-  return QString::fromUtf8(schema.readAll());
-}
 
 // A program folder whose database is made from the station's schema (and filled by `fill`) when it is missing.
 QString Folder(const char* name, void (*fill)(sqlite3* db)) {
@@ -34,7 +26,7 @@ QString Folder(const char* name, void (*fill)(sqlite3* db)) {
   const QString made = path + QStringLiteral(".new");
   QFile::remove(made);
   QString error;
-  if (!platform::ado::CreateDatabaseFile(made, Schema(), &error)) {
+  if (!platform::ado::CreateDatabaseFile(made, StationSchema(), &error)) {
     std::fprintf(stderr, "bench database: %s\n", qPrintable(error));
     std::exit(1);
   }

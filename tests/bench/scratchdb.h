@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/ado/adoconn.h"
@@ -14,16 +15,24 @@
 
 namespace benchdb {
 
+// The station's schema, as the program folder's database is made from it.
+inline QString StationSchema() {
+  QFile schema(QStringLiteral(KV_SOURCE_DIR "/core/schema.sql"));
+  if (!schema.open(QIODevice::ReadOnly)) {
+    std::fprintf(stderr, "bench database: no schema at %s\n", qPrintable(schema.fileName()));
+    std::exit(1);
+  }
+  return QString::fromUtf8(schema.readAll());
+}
+
 struct ScratchDatabase {
   QTemporaryDir dir;
   QString path = dir.path() + "/nersery.mdb";
 
   ScratchDatabase() {
     platform::SetAppFolderForTests(dir.path() + '/');
-    QFile schema(KV_SOURCE_DIR "/core/schema.sql");
-    schema.open(QIODevice::ReadOnly);
     QString error;
-    if (!platform::ado::CreateDatabaseFile(path, QString::fromUtf8(schema.readAll()), &error)) std::abort();
+    if (!platform::ado::CreateDatabaseFile(path, StationSchema(), &error)) std::abort();
   }
   ~ScratchDatabase() { platform::SetAppFolderForTests(QString()); }
   ScratchDatabase(const ScratchDatabase&) = delete;

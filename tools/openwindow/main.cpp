@@ -5,8 +5,6 @@
 //
 // The window opens as its command would once enabled: a module window asks for the platform login first, as
 // every module command does. Closing the main window ends the station in order. Only one station runs at a time.
-#include <signal.h>
-
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
@@ -14,12 +12,9 @@
 
 #include "core/DocTemplates.h"
 #include "core/MainFrm.h"
-#include "core/SuperLog.h"
+#include "core/StationProcess.h"
 #include "core/TovraneApp.h"
-#include "platform/appfolder.h"
-#include "platform/diag.h"
 #include "platform/single_instance.h"
-#include "platform/translations.h"
 #include "records/DlgOperator.h"
 
 namespace {
@@ -75,15 +70,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "openwindow: the station is running already; close it first\n");
     return 1;
   }
-  signal(SIGPIPE, SIG_IGN);  // a peer that went away must not end the program
-  platform::ExportUserRuntimeFolder();
+  stationprocess::PrepareProcess();
 
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
-  platform::LoadQtChineseTranslations(app);  // its boxes and file dialogs read as the station's do
-  theApp.Create();
-  SuperLog::Start();
-  platform::SetDiagSink([](int level, const QString& text) { SuperLog::Write(level, text); });
+  stationprocess::SetUpApplication(app);
+  stationprocess::StartServices();
 
   int code = 0;
   if (theApp.InitInstance()) {
@@ -99,8 +90,6 @@ int main(int argc, char** argv) {
   }
   theApp.ExitInstance();
 
-  platform::SetDiagSink({});
-  SuperLog::Stop();
-  theApp.Destroy();
+  stationprocess::StopServices();
   return code;
 }
