@@ -205,22 +205,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Ports that another program holds: the services say which port and why, and start-up goes on.
-// A socket of this test on a port of every interface; closed with the object.
+// A socket of this test on a port of every interface; closed with the object. The other start-up tests of this
+// suite run in parallel and hold the same ports for a moment, so the test waits until it holds them itself: were
+// it to leave the port to one of them, that one could let it go before the station tries, and the station would
+// then bind it.
 struct HeldPort {
   HeldPort(int type, uint16_t port) : fd(socket(AF_INET, type, 0)) {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 && type == SOCK_STREAM) listen(fd, 1);
+    const auto bound = [&] {
+      return bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 &&
+             (type != SOCK_STREAM || listen(fd, 1) == 0);
+    };
+    held = QTest::qWaitFor(bound, 60000);
   }
   ~HeldPort() { close(fd); }
   int fd;
+  bool held = false;
 };
 
 TEST(TovraneApp, PortsThatCannotBeBoundAreLogged) {
-  // Either this test holds them now, or another run of the station does: the station cannot have them.
   const HeldPort terminalPort(SOCK_STREAM, 5678), discoveryPort(SOCK_DGRAM, 9766);
+  ASSERT_TRUE(terminalPort.held && discoveryPort.held);
   AppRun run;
   DiagToLog diag;
   ASSERT_EQ(run.init(), TRUE);
