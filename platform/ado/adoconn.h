@@ -131,7 +131,9 @@ class AdoRecordset {
  private:
   friend class ADOConn;
   friend class AdoConnection;
-  bool Load();  // runs the statement once, reading every row; false with error_ set
+  // The rows are read once, when first asked for; false with error_ set when the statement failed.
+  bool Load() { return loaded_ ? open_ : ReadRows(); }
+  bool ReadRows();
   AdoValue& Cell(int row, int column) { return cells_[size_t(row) * size_t(columns_.size()) + size_t(column)]; }
 
   std::shared_ptr<platform::ado::Handle> handle_;
