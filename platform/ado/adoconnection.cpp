@@ -138,13 +138,13 @@ bool Bind(sqlite3_stmt* stmt, int index, const AdoValue& value) {
   return std::visit(Binder{stmt, index}, value.storage()) == SQLITE_OK;
 }
 
-// Reads the fields of a result. The texts are decoded into one block for the whole result and every text field
-// shares that block: one allocation instead of one a field, which was most of the cost of reading a day's
-// history. A text kept after its recordset keeps the block alive; changing it copies it first, as it would any
-// shared QString.
+// Reads the fields of a result. The texts are decoded one after another into blocks that the text fields
+// share: an allocation for many fields instead of one a field, which was most of the cost of reading a day's
+// history. A text kept after its recordset keeps its block alive; changing it copies it first, as it would any
+// shared QString. The blocks grow from small (a result of one row) up to a size the allocator still reuses.
 class FieldReader {
  public:
-  // Appends the field `column` of the current row to `cells`; a text stays empty until Finish.
+  // Appends the field `column` of the current row to `cells`.
   void Append(sqlite3_stmt* stmt, int column, std::vector<AdoValue>& cells) {
     switch (sqlite3_column_type(stmt, column)) {
       case SQLITE_INTEGER:
@@ -153,26 +153,10 @@ class FieldReader {
       case SQLITE_FLOAT:
         cells.emplace_back(sqlite3_column_double(stmt, column));
         return;
-      case SQLITE_TEXT: {
-        const char* in = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        const char* inEnd = in + sqlite3_column_bytes(stmt, column);
-        const qsizetype most = (inEnd - in) + 1;  // never more UTF-16 units than UTF-8 bytes, and the NUL
-        if (block_.size() < used_ + most) block_.resize(std::max(2 * block_.size(), used_ + most));
-        QChar* const start = block_.data() + used_;
-        // ASCII, most of what is stored, is widened directly: the decoder takes a character at a time. As for
-        // QString::fromUtf8, a byte order mark at the start is no part of the text.
-        QChar* out = start;
-        for (; in != inEnd && uchar(*in) < 0x80; ++in) *out++ = QLatin1Char(*in);
-        if (in != inEnd) {
-          if (out == start && std::string_view(in, inEnd - in).starts_with("\xEF\xBB\xBF")) in += 3;
-          out = decoder_.appendToBuffer(out, QByteArrayView(in, inEnd));
-        }
-        *out = QChar(0);
-        texts_.push_back({cells.size(), used_, out - start});
-        used_ += (out - start) + 1;
-        cells.emplace_back(QString());
+      case SQLITE_TEXT:
+        cells.emplace_back(
+            Text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)), sqlite3_column_bytes(stmt, column)));
         return;
-      }
       case SQLITE_BLOB: {
         const void* data = sqlite3_column_blob(stmt, column);
         cells.emplace_back(QByteArray(data ? static_cast<const char*>(data) : "", sqlite3_column_bytes(stmt, column)));
@@ -182,26 +166,39 @@ class FieldReader {
         cells.emplace_back();
     }
   }
-  // Gives the text fields appended to `cells` their texts, once the block has stopped growing.
-  void Finish(std::vector<AdoValue>& cells) {
-    block_.resize(used_);
-    block_.squeeze();  // what the growing left over
-    QStringPrivate& block = block_.data_ptr();
-    for (const Text& t : texts_) {
-      block.d_ptr()->ref();
-      cells[t.cell] = AdoValue(QString(QStringPrivate(block.d_ptr(), block.data() + t.from, t.length)));
-    }
-    texts_.clear();
-  }
 
  private:
-  struct Text {
-    size_t cell;
-    qsizetype from, length;
-  };
+  static constexpr qsizetype kFirstBlock = 256, kLastBlock = 16384;  // UTF-16 units
+
+  QString Text(const char* in, qsizetype bytes) {
+    const char* const inEnd = in + bytes;
+    const qsizetype most = bytes + 1;  // never more UTF-16 units than UTF-8 bytes, and the NUL a QString ends in
+    if (room_ < most) {
+      blockSize_ = std::max(most, blockSize_ ? std::min(2 * blockSize_, kLastBlock) : kFirstBlock);
+      block_ = QString(blockSize_, Qt::Uninitialized);
+      next_ = block_.data();  // written through this pointer only: block_.data() would copy a shared block
+      room_ = blockSize_;
+    }
+    // ASCII, most of what is stored, is widened directly: the decoder takes a character at a time. As for
+    // QString::fromUtf8, a byte order mark at the start is no part of the text.
+    QChar* const start = next_;
+    QChar* out = start;
+    for (; in != inEnd && uchar(*in) < 0x80; ++in) *out++ = QLatin1Char(*in);
+    if (in != inEnd) {
+      if (out == start && std::string_view(in, inEnd - in).starts_with("\xEF\xBB\xBF")) in += 3;
+      out = decoder_.appendToBuffer(out, QByteArrayView(in, inEnd));
+    }
+    *out = QChar(0);
+    next_ = out + 1;
+    room_ -= next_ - start;
+    QStringPrivate& block = block_.data_ptr();
+    block.d_ptr()->ref();
+    return QString(QStringPrivate(block.d_ptr(), reinterpret_cast<char16_t*>(start), out - start));
+  }
+
   QString block_;
-  qsizetype used_ = 0;
-  std::vector<Text> texts_;
+  QChar* next_ = nullptr;
+  qsizetype room_ = 0, blockSize_ = 0;
   // Each text on its own, from its first byte that is not ASCII.
   QStringDecoder decoder_{QStringDecoder::Utf8,
                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom};
@@ -470,7 +467,6 @@ bool AdoRecordset::ReadRows() {
       if (skip) rowids_ << sqlite3_column_int64(st, 0);
       ++rowCount_;
     });
-    fields.Finish(cells_);
   }
   if (!ok) {
     open_ = false;
@@ -614,7 +610,6 @@ bool AdoRecordset::Update() {
     platform::ado::FieldReader fields;
     std::vector<AdoValue> stored;
     for (int i = 0; i < sqlite3_column_count(reread.stmt); ++i) fields.Append(reread.stmt, i, stored);
-    fields.Finish(stored);
     for (int i = 0; i < int(stored.size()); ++i) {
       const QString name = QString::fromUtf8(sqlite3_column_name(reread.stmt, i));
       for (int c = 0; c < columns_.size(); ++c)

@@ -159,6 +159,7 @@ TEST_F(AdoConnTest, TextsReadAsStoredAndOutliveTheirRecordset) {
                               "a\xEF\xBB\xBF"
                               "b",
                               "ascii then 混合 and \xF0\x9F\x98\x80",
+                              QByteArray(7000, 'x') + QString("名").repeated(5000).toUtf8(),  // longer than a block
                               "\xC4\xE3\xBA\xC3 gb2312",
                               "cut \xE5\xB0"};
   AdoConnection own;
