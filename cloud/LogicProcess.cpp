@@ -214,7 +214,8 @@ const LogicProcess::Role kStaff{
      {"ClassCode", nullptr, "0101", false},
      {"State", nullptr, "1", true}}};
 
-// A photograph's download, bounded so that the exit routine waits for one person at most (kImportStepBound).
+// A photograph's download, bounded so that the exit routine's wait for the downloads under way stays within
+// kImportStepBound.
 HttpDownloadLimits PhotoLimits() {
   HttpDownloadLimits limits = PhotoDownloadLimits();
   limits.connect = limits.stall = std::chrono::seconds(5);
@@ -222,11 +223,14 @@ HttpDownloadLimits PhotoLimits() {
   return limits;
 }
 
-// Photographs asked for and not yet written, fetched side by side: the next persons' photographs are on their way
-// while a person is written, and a stop waits for these few persons only.
-constexpr size_t kPhotosAhead = 2;
+// The import's photograph threads, and how many photographs are asked for ahead of the person being written. The
+// queue is deep enough that the threads do not wait for the writes, which stall now and then for a checkpoint of
+// the database, nor for the next group's details; the threads are few, as a web host that answers one request
+// at a time answers two side by side no faster.
+constexpr size_t kPhotoFetchers = 2;
+constexpr size_t kPhotosAhead = 16;
 
-enum class Photo { Delivered, NotDelivered, NoFile };
+enum class Photo { Delivered, NotDelivered, NoFile, NotFetched };
 struct FetchedPhoto {
   Photo kind = Photo::NotDelivered;
   QByteArray bytes;  // the file's bytes when delivered
@@ -270,16 +274,21 @@ FetchedPhoto FetchPhoto(const QString& address, const char* filePrefix, const Ht
 
 // The import's own threads for the photographs, asked in order through one queue; each answer comes as a future.
 // They live as long as one people import, not one photograph: a thread started for each photograph cost as much
-// as its download. At the end every photograph asked for is fetched before the threads are joined.
+// as its download. A stop is looked at when a person's first photograph is taken from the queue: from there on
+// nothing more is fetched (answered NotFetched), so a stop waits for the downloads under way, not for the queue,
+// and every person whose first photograph was fetched has the rest of them fetched too. The same holds for the
+// queue left when the import ends early.
 class PhotoFetchers {
  public:
-  explicit PhotoFetchers(size_t count) {
+  PhotoFetchers(size_t count, const char* filePrefix, const HttpDownloadLimits& limits,
+                std::function<bool()> stopRequested)
+      : m_filePrefix(filePrefix), m_limits(limits), m_stopRequested(std::move(stopRequested)) {
     for (size_t i = 0; i < count; ++i) m_threads.emplace_back([this] { Run(); });
   }
   ~PhotoFetchers() {
     {
       std::lock_guard lock(m_mutex);
-      m_ending = true;
+      m_ending = m_stopped = true;
     }
     m_wake.notify_all();
     for (std::thread& thread : m_threads) thread.join();
@@ -287,36 +296,53 @@ class PhotoFetchers {
   PhotoFetchers(const PhotoFetchers&) = delete;
   PhotoFetchers& operator=(const PhotoFetchers&) = delete;
 
-  std::future<FetchedPhoto> Fetch(const QString& address, const char* filePrefix, const HttpDownloadLimits& limits) {
-    std::packaged_task<FetchedPhoto()> task([=] { return FetchPhoto(address, filePrefix, limits); });
-    std::future<FetchedPhoto> answer = task.get_future();
+  std::future<FetchedPhoto> Fetch(const QString& address, bool startsPerson) {
+    Job job{address, startsPerson, {}};
+    std::future<FetchedPhoto> answer = job.answer.get_future();
     {
       std::lock_guard lock(m_mutex);
-      m_tasks.push_back(std::move(task));
+      m_jobs.push_back(std::move(job));
     }
     m_wake.notify_one();
     return answer;
   }
 
  private:
+  struct Job {
+    QString address;
+    bool startsPerson;
+    std::promise<FetchedPhoto> answer;
+  };
+
   void Run() {
     for (;;) {
-      std::packaged_task<FetchedPhoto()> task;
+      Job job;
+      bool fetch = false;
       {
         std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [&] { return m_ending || !m_tasks.empty(); });
-        if (m_tasks.empty()) return;
-        task = std::move(m_tasks.front());
-        m_tasks.pop_front();
+        m_wake.wait(lock, [&] { return m_ending || !m_jobs.empty(); });
+        if (m_jobs.empty()) return;
+        job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        if (job.startsPerson && !m_stopped) m_stopped = m_stopRequested();
+        fetch = !m_stopped;
       }
-      task();
+      if (!fetch) {
+        job.answer.set_value({Photo::NotFetched, {}, {}});
+        continue;
+      }
+      job.answer.set_value(FetchPhoto(job.address, m_filePrefix, m_limits));
     }
   }
 
+  const char* const m_filePrefix;
+  const HttpDownloadLimits m_limits;
+  const std::function<bool()> m_stopRequested;
   std::mutex m_mutex;
   std::condition_variable m_wake;
-  std::deque<std::packaged_task<FetchedPhoto()>> m_tasks;
+  std::deque<Job> m_jobs;
   bool m_ending = false;
+  bool m_stopped = false;  // a stop was seen, or the import ends: nothing more is fetched
   std::vector<std::thread> m_threads;
 };
 
@@ -455,80 +481,98 @@ bool LogicProcess::ImportPeople(const Role& role, const QString& phone) {
 
   const QString addressPrefix =
       QStringLiteral("http://") + station_settings::Read(station_settings::kPlatformWebHost) + "/easy/";
-  const HttpDownloadLimits limits = PhotoLimits();
-  PhotoFetchers fetchers(kPhotosAhead);
-  // The next group's details are read while the persons of this one are written.
+  PhotoFetchers fetchers(kPhotoFetchers, role.filePrefix, PhotoLimits(), [this] { return StopRequested(); });
+
+  // Each detail row is written to its person's one local row in turn; the last one's values remain. The rows are
+  // read a group ahead of the photographs asked for, and those run kPhotosAhead rows ahead of the writing, across
+  // the groups' bounds.
+  struct Row {
+    size_t person;
+    Detail detail;
+    bool startsPerson;
+  };
+  std::deque<Row> unasked;
+  std::deque<std::pair<Row, std::future<FetchedPhoto>>> asked;
+  size_t read = 0;  // persons whose details were read
+  bool detailsFailed = false;
   std::future<std::optional<GroupDetails>> nextDetails;
   if (!pending.empty()) nextDetails = std::async(std::launch::async, readDetails, 0);
-  for (size_t first = 0; first < pending.size() && !StopRequested(); first += kPersonGroup) {
-    flush();
-    if (!reachable) return true;
-    const std::optional<GroupDetails> groupDetails = nextDetails.get();
-    if (!groupDetails) {
-      reachable = false;
-      ShowNetworkBox();
-      return end(true);
+  const auto readGroup = [&] {
+    if (read == pending.size() || detailsFailed) return false;
+    std::optional<GroupDetails> group = nextDetails.get();
+    if (!group) {
+      detailsFailed = true;
+      return false;
     }
-    if (first + kPersonGroup < pending.size())
-      nextDetails = std::async(std::launch::async, readDetails, first + kPersonGroup);
-    // Each detail row is written to its person's one local row in turn; the last one's values remain.
-    struct Row {
-      size_t person;
-      const Detail* detail;
-    };
-    std::vector<Row> rows;
-    for (size_t person = 0; person < groupDetails->size(); ++person)
-      for (const Detail& detail : (*groupDetails)[person]) rows.push_back({first + person, &detail});
-    const auto startsPerson = [&](size_t row) { return row == 0 || rows[row].person != rows[row - 1].person; };
-
-    // The photographs of the next rows, in their order. The stop request is looked at before a person's first
-    // photograph is fetched: a person begun is written whole.
-    std::deque<std::future<FetchedPhoto>> ahead;
-    size_t fetched = 0;
-    const auto fetchAhead = [&] {
-      for (; ahead.size() < kPhotosAhead && fetched < rows.size(); ++fetched) {
-        if (startsPerson(fetched) && StopRequested()) return;
-        ahead.push_back(fetchers.Fetch(addressPrefix + rows[fetched].detail->at(role.imgurl), role.filePrefix, limits));
-      }
-    };
-    fetchAhead();
-    for (size_t row = 0; !ahead.empty(); ++row) {
-      FetchedPhoto photo = ahead.front().get();
-      ahead.pop_front();
-      if (photo.kind == Photo::NoFile) return end(false);
-      fetchAhead();
-      m_photo = std::move(photo.bytes);
-      m_strPhotoPath = photo.path;
-      const Detail& detail = *rows[row].detail;
-      const QString id = detail.at("id");
-      int existing = 0;
-      {
-        const AdoRecordsetPtr rs = theApp.m_adoConn->OpenQuery(
-            QStringLiteral("select count(*) from %1 where UserID = ?").arg(role.table), {id});
-        if (!rs->IsOpen()) return end(true);  // the shared connection has shown why
-        existing = int(rs->GetCollect(0).toInt());
-        rs->Close();
-      }
+    const size_t first = read;
+    read += group->size();
+    if (read < pending.size()) nextDetails = std::async(std::launch::async, readDetails, read);
+    for (size_t person = 0; person < group->size(); ++person) {
+      std::vector<Detail>& details = (*group)[person];
+      for (size_t i = 0; i < details.size(); ++i) unasked.push_back({first + person, std::move(details[i]), i == 0});
+    }
+    return true;
+  };
+  // The stop request is looked at before a person's first photograph is asked for (and again by the fetchers):
+  // a person begun is written whole.
+  const auto askAhead = [&] {
+    while (asked.size() < kPhotosAhead) {
+      if (unasked.empty() && !readGroup()) return;
+      if (unasked.front().startsPerson && StopRequested()) return;
+      Row row = std::move(unasked.front());
+      unasked.pop_front();
+      std::future<FetchedPhoto> photo = fetchers.Fetch(addressPrefix + row.detail.at(role.imgurl), row.startsPerson);
+      asked.emplace_back(std::move(row), std::move(photo));
+    }
+  };
+  for (askAhead(); !asked.empty();) {
+    const Row row = std::move(asked.front().first);
+    FetchedPhoto photo = asked.front().second.get();
+    asked.pop_front();
+    if (photo.kind == Photo::NotFetched) break;  // a stop came before this person
+    if (photo.kind == Photo::NoFile) return end(false);
+    askAhead();
+    m_photo = std::move(photo.bytes);
+    m_strPhotoPath = photo.path;
+    const QString id = row.detail.at("id");
+    int existing = 0;
+    {
       const AdoRecordsetPtr rs =
-          m_pConnection
-              ? m_pConnection->OpenRecordset(QStringLiteral("select * from %1 where UserID = ?").arg(role.table), {id})
-              : AdoRecordset::Failed(NoConnectionText());
-      if (!rs->IsOpen()) return localError(rs->ErrorText());
-      const bool added = existing == 0;
-      if (added && !rs->AddNew()) return localError(rs->ErrorText());
-      for (const Column& column : role.columns) {
-        if (!added && !column.onUpdate) continue;
-        QString value = column.constant ? QString::fromUtf8(column.constant) : detail.at(column.field);
-        if (QLatin1String(column.field ? column.field : "") == QLatin1String("sex"))
-          value = value == QLatin1String("1") ? QStringLiteral("男") : QStringLiteral("女");
-        if (!rs->PutCollect(column.name, value)) return localError(rs->ErrorText());
-      }
-      // A photograph that was not delivered is not stored: a new row gets none, an existing one keeps its own.
-      if (!m_photo.isEmpty() && !rs->AppendChunk(role.photoColumn, m_photo)) return localError(rs->ErrorText());
-      if (!rs->Update()) return localError(rs->ErrorText());
+          theApp.m_adoConn->OpenQuery(QStringLiteral("select count(*) from %1 where UserID = ?").arg(role.table), {id});
+      if (!rs->IsOpen()) return end(true);  // the shared connection has shown why
+      existing = int(rs->GetCollect(0).toInt());
       rs->Close();
-      if (row + 1 == rows.size() || startsPerson(row + 1)) written.push_back({pending[rows[row].person], role.roleId});
     }
+    const AdoRecordsetPtr rs =
+        m_pConnection
+            ? m_pConnection->OpenRecordset(QStringLiteral("select * from %1 where UserID = ?").arg(role.table), {id})
+            : AdoRecordset::Failed(NoConnectionText());
+    if (!rs->IsOpen()) return localError(rs->ErrorText());
+    const bool added = existing == 0;
+    if (added && !rs->AddNew()) return localError(rs->ErrorText());
+    for (const Column& column : role.columns) {
+      if (!added && !column.onUpdate) continue;
+      QString value = column.constant ? QString::fromUtf8(column.constant) : row.detail.at(column.field);
+      if (QLatin1String(column.field ? column.field : "") == QLatin1String("sex"))
+        value = value == QLatin1String("1") ? QStringLiteral("男") : QStringLiteral("女");
+      if (!rs->PutCollect(column.name, value)) return localError(rs->ErrorText());
+    }
+    // A photograph that was not delivered is not stored: a new row gets none, an existing one keeps its own.
+    if (!m_photo.isEmpty() && !rs->AppendChunk(role.photoColumn, m_photo)) return localError(rs->ErrorText());
+    if (!rs->Update()) return localError(rs->ErrorText());
+    rs->Close();
+    const bool lastOfPerson =
+        asked.empty() ? unasked.empty() || unasked.front().startsPerson : asked.front().first.startsPerson;
+    if (lastOfPerson) {
+      written.push_back({pending[row.person], role.roleId});
+      if (written.size() == kPersonGroup) flush();
+      if (!reachable) return true;
+    }
+  }
+  if (detailsFailed) {
+    flush();  // the persons written before the platform was lost keep their markings, if it is back
+    if (reachable) ShowNetworkBox();
+    return true;
   }
   if (StopRequested())
     SuperLog::Write(

@@ -34,10 +34,11 @@ class CThreadInfoProc;
 // thread could be started; the worker (and an import object it was handed) is then destroyed.
 bool StartDeviceWorker(unsigned message, uintptr_t wParam, const std::function<void(CThreadInfoProc&)>& fill);
 
-// The exit routine's wait: an import stops after the person it is importing (so no person is cut off halfway),
-// then every running worker is awaited, device workers at most `bound`, an import at most kImportStepBound: one
-// person's few remote steps, each bounded by the connect time-out, and its photograph, whose download is bounded
-// at 15 s. True when all have ended; a worker still running afterwards is let go to end with the process.
+// The exit routine's wait: an import stops after the persons whose photographs are on their way (so no person is
+// cut off halfway), then every running worker is awaited, device workers at most `bound`, an import at most
+// kImportStepBound: a few remote steps, each bounded by the connect time-out, and the downloads under way, side by
+// side and each bounded at 15 s. True when all have ended; a worker still running afterwards is let go to end with the
+// process.
 bool AwaitDeviceWorkers(std::chrono::milliseconds bound);
 inline constexpr std::chrono::milliseconds kImportStepBound{45000};
 
