@@ -179,7 +179,7 @@ class FieldReader {
       next_ = block_.data();  // written through this pointer only: block_.data() would copy a shared block
       room_ = blockSize_;
     }
-    // ASCII, most of what is stored, is widened directly: the decoder takes a character at a time. As for
+    // ASCII, most of what is stored, is widened here, quicker than through the decoder. As for
     // QString::fromUtf8, a byte order mark at the start is no part of the text.
     QChar* const start = next_;
     QChar* out = start;
