@@ -35,6 +35,7 @@
 // stays readable whatever runs on the connection after it. ADOConn::OpenQuery reads every row before it returns
 // (under m_lock); AdoConnection::OpenRecordset checks the statement at once and reads the rows when they are
 // first asked for, so adding a row through "select * from T" reads nothing. A recordset is used by one thread.
+// The texts of a result share a few blocks of memory: a text kept after its recordset keeps its block.
 // A connection never creates a missing database file: CreateDatabaseFile does, from a schema.
 #include <QByteArray>
 #include <QDate>
