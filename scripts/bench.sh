@@ -18,12 +18,14 @@ for bench in "${benches[@]}"; do
   results+=("$out")
 done
 python3 - "${results[@]}" <<'PY'
-import json, sys
+import json, os, sys
 # "measure/ours" and "measure/<bare equivalent>": one row per measure, ours first. Google Benchmark appends
 # its own parts to a name (an argument, "iterations:1", "manual_time"): only the first two parts count.
 rows = {}
 order = []
 for path in sys.argv[1:]:
+    if os.path.getsize(path) == 0:  # a benchmark program none of whose benchmarks the filter names
+        continue
     for b in json.load(open(path))["benchmarks"]:
         if b.get("aggregate_name") != "median":
             continue

@@ -35,6 +35,7 @@
 // stays readable whatever runs on the connection after it. ADOConn::OpenQuery reads every row before it returns
 // (under m_lock); AdoConnection::OpenRecordset checks the statement at once and reads the rows when they are
 // first asked for, so adding a row through "select * from T" reads nothing. A recordset is used by one thread.
+// The texts of a result share a few blocks of memory: a text kept after its recordset keeps its block.
 // A connection never creates a missing database file: CreateDatabaseFile does, from a schema.
 #include <QByteArray>
 #include <QDate>
@@ -131,7 +132,9 @@ class AdoRecordset {
  private:
   friend class ADOConn;
   friend class AdoConnection;
-  bool Load();  // runs the statement once, reading every row; false with error_ set
+  // The rows are read once, when first asked for; false with error_ set when the statement failed.
+  bool Load() { return loaded_ ? open_ : ReadRows(); }
+  bool ReadRows();
   AdoValue& Cell(int row, int column) { return cells_[size_t(row) * size_t(columns_.size()) + size_t(column)]; }
 
   std::shared_ptr<platform::ado::Handle> handle_;

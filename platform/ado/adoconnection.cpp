@@ -5,10 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringDecoder>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <string_view>
 
 #include "platform/ado/adoconn.h"
 #include "platform/ado/adosql.h"
@@ -135,23 +138,71 @@ bool Bind(sqlite3_stmt* stmt, int index, const AdoValue& value) {
   return std::visit(Binder{stmt, index}, value.storage()) == SQLITE_OK;
 }
 
-AdoValue ColumnValue(sqlite3_stmt* stmt, int i) {
-  switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER:
-      return AdoValue(qint64(sqlite3_column_int64(stmt, i)));
-    case SQLITE_FLOAT:
-      return AdoValue(sqlite3_column_double(stmt, i));
-    case SQLITE_TEXT:
-      return AdoValue(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                        sqlite3_column_bytes(stmt, i)));
-    case SQLITE_BLOB: {
-      const void* data = sqlite3_column_blob(stmt, i);
-      return AdoValue(QByteArray(data ? static_cast<const char*>(data) : "", sqlite3_column_bytes(stmt, i)));
+// Reads the fields of a result. The texts are decoded one after another into blocks that the text fields
+// share: an allocation for many fields instead of one a field, which was most of the cost of reading a day's
+// history. A text kept after its recordset keeps its block alive; changing it copies it first, as it would any
+// shared QString. The blocks grow from small (a result of one row) up to a size the allocator still reuses.
+class FieldReader {
+ public:
+  // Appends the field `column` of the current row to `cells`.
+  void Append(sqlite3_stmt* stmt, int column, std::vector<AdoValue>& cells) {
+    switch (sqlite3_column_type(stmt, column)) {
+      case SQLITE_INTEGER:
+        cells.emplace_back(qint64(sqlite3_column_int64(stmt, column)));
+        return;
+      case SQLITE_FLOAT:
+        cells.emplace_back(sqlite3_column_double(stmt, column));
+        return;
+      case SQLITE_TEXT:
+        cells.emplace_back(
+            Text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)), sqlite3_column_bytes(stmt, column)));
+        return;
+      case SQLITE_BLOB: {
+        const void* data = sqlite3_column_blob(stmt, column);
+        cells.emplace_back(QByteArray(data ? static_cast<const char*>(data) : "", sqlite3_column_bytes(stmt, column)));
+        return;
+      }
+      default:
+        cells.emplace_back();
     }
-    default:
-      return AdoValue();
   }
-}
+
+ private:
+  static constexpr qsizetype kFirstBlock = 256, kLastBlock = 16384;  // UTF-16 units
+
+  QString Text(const char* in, qsizetype bytes) {
+    const char* const inEnd = in + bytes;
+    const qsizetype most = bytes + 1;  // never more UTF-16 units than UTF-8 bytes, and the NUL a QString ends in
+    if (room_ < most) {
+      blockSize_ = std::max(most, blockSize_ ? std::min(2 * blockSize_, kLastBlock) : kFirstBlock);
+      block_ = QString(blockSize_, Qt::Uninitialized);
+      next_ = block_.data();  // written through this pointer only: block_.data() would copy a shared block
+      room_ = blockSize_;
+    }
+    // ASCII, most of what is stored, is widened here, quicker than through the decoder. As for
+    // QString::fromUtf8, a byte order mark at the start is no part of the text.
+    QChar* const start = next_;
+    QChar* out = start;
+    for (; in != inEnd && uchar(*in) < 0x80; ++in) *out++ = QLatin1Char(*in);
+    if (in != inEnd) {
+      if (out == start && std::string_view(in, inEnd - in).starts_with("\xEF\xBB\xBF")) in += 3;
+      out = decoder_.appendToBuffer(out, QByteArrayView(in, inEnd));
+    }
+    *out = QChar(0);
+    next_ = out + 1;
+    room_ -= next_ - start;
+    QStringPrivate& block = block_.data_ptr();
+    block.d_ptr()->ref();
+    return QString(QStringPrivate(block.d_ptr(), reinterpret_cast<char16_t*>(start), out - start));
+  }
+
+  QString block_;
+  QChar* next_ = nullptr;
+  qsizetype room_ = 0, blockSize_ = 0;
+  // Each text on its own, from its first byte that is not ASCII.
+  QStringDecoder decoder_{QStringDecoder::Utf8,
+                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom};
+};
 
 // A prepared statement that goes back to its connection's cache when done, or is finalized without one.
 struct Statement {
@@ -396,8 +447,7 @@ std::shared_ptr<AdoRecordset> AdoRecordset::Failed(const QString& error) {
   return rs;
 }
 
-bool AdoRecordset::Load() {
-  if (loaded_) return open_;
+bool AdoRecordset::ReadRows() {
   loaded_ = true;
   std::lock_guard lock(handle_->mutex);
   if (!handle_->db) {
@@ -411,8 +461,9 @@ bool AdoRecordset::Load() {
   if (ok) {
     const int count = sqlite3_column_count(s.stmt);
     for (int i = skip; i < count; ++i) columns_ << QString::fromUtf8(sqlite3_column_name(s.stmt, i));
+    platform::ado::FieldReader fields;
     ok = platform::ado::Run(handle_->db, s.stmt, error_, [&](sqlite3_stmt* st) {
-      for (int i = skip; i < count; ++i) cells_.push_back(platform::ado::ColumnValue(st, i));
+      for (int i = skip; i < count; ++i) fields.Append(st, i, cells_);
       if (skip) rowids_ << sqlite3_column_int64(st, 0);
       ++rowCount_;
     });
@@ -556,11 +607,13 @@ bool AdoRecordset::Update() {
   if (platform::ado::Prepare(handle_->db, QString("SELECT * FROM %1 WHERE rowid = ?").arg(Quoted(table_)), {rowid},
                              reread, ignored, &handle_->statements) &&
       sqlite3_step(reread.stmt) == SQLITE_ROW) {
-    for (int i = 0; i < sqlite3_column_count(reread.stmt); ++i) {
+    platform::ado::FieldReader fields;
+    std::vector<AdoValue> stored;
+    for (int i = 0; i < sqlite3_column_count(reread.stmt); ++i) fields.Append(reread.stmt, i, stored);
+    for (int i = 0; i < int(stored.size()); ++i) {
       const QString name = QString::fromUtf8(sqlite3_column_name(reread.stmt, i));
       for (int c = 0; c < columns_.size(); ++c)
-        if (columns_[c].compare(name, Qt::CaseInsensitive) == 0)
-          Cell(pos_, c) = platform::ado::ColumnValue(reread.stmt, i);
+        if (columns_[c].compare(name, Qt::CaseInsensitive) == 0) Cell(pos_, c) = stored[size_t(i)];
     }
   }
   return true;

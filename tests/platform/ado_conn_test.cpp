@@ -147,6 +147,52 @@ TEST_F(AdoConnTest, NullAndEmptyTextStayApartAndBytesRoundTrip) {
   EXPECT_TRUE(empty->GetCollect("fTel").IsNull());
 }
 
+// Every field of a result comes back as it was stored, in its place among NULLs, numbers and bytes; the texts
+// read as QString::fromUtf8 reads the stored bytes (also bytes that are not UTF-8, as old GB2312 texts are), stay
+// as they were after the recordset is gone or its row is written, and changing one changes no other.
+TEST_F(AdoConnTest, TextsReadAsStoredAndOutliveTheirRecordset) {
+  const QByteArray texts[] = {"",
+                              "小明",
+                              QByteArray("a\0b", 3),
+                              "\xEF\xBB\xBF"
+                              "bom",
+                              "a\xEF\xBB\xBF"
+                              "b",
+                              "ascii then 混合 and \xF0\x9F\x98\x80",
+                              QByteArray(7000, 'x') + QString("名").repeated(5000).toUtf8(),  // longer than a block
+                              "\xC4\xE3\xBA\xC3 gb2312",
+                              "cut \xE5\xB0"};
+  AdoConnection own;
+  ASSERT_TRUE(own.Open(ADOConn::ConnectionString()));
+  ASSERT_TRUE(own.Execute("create table Mixed (n INTEGER PRIMARY KEY, t, x, b)"));
+  for (const QByteArray& text : texts)  // stored as text with exactly these bytes
+    ASSERT_TRUE(own.Execute("insert into Mixed (t, x, b) values (cast(? as text), ?, ?)",
+                            {text, text.size() % 2 ? AdoValue(2.5) : AdoValue(), QByteArray("\xFF\0", 2)}));
+  auto rs = own.OpenRecordset("select * from Mixed order by n");
+  QStringList kept;
+  for (const QByteArray& text : texts) {
+    ASSERT_FALSE(rs->IsEOF());
+    EXPECT_TRUE(rs->GetCollect("t").IsText());
+    EXPECT_EQ(rs->GetCollect("t").toString(), QString::fromUtf8(text)) << text.toHex().toStdString();
+    EXPECT_EQ(rs->GetCollect("x").IsNull(), text.size() % 2 == 0);
+    EXPECT_EQ(rs->GetCollect("x").toString(), text.size() % 2 ? "2.5" : "");
+    EXPECT_EQ(rs->GetChunk("b"), QByteArray("\xFF\0", 2));
+    kept << rs->GetCollect("t").toString();
+    rs->MoveNext();
+  }
+  rs->MoveFirst();
+  ASSERT_TRUE(rs->PutCollect("t", "写过"));
+  ASSERT_TRUE(rs->Update());
+  EXPECT_EQ(rs->GetCollect("t").toString(), "写过");
+  rs.reset();
+  kept[1] += "改";
+  kept.last().replace(0, 3, "CUT");
+  for (int i = 0; i < kept.size(); ++i) {
+    const QString stored = QString::fromUtf8(texts[i]);
+    EXPECT_EQ(kept[i], i == 1 ? stored + "改" : i == kept.size() - 1 ? "CUT" + stored.mid(3) : stored) << i;
+  }
+}
+
 // Several statements as one transaction: all stored, or none when one fails, refuses or changes no row it must
 // change; the failure is shown once, as the database describes it.
 TEST_F(AdoConnTest, StatementsRunTogetherAreStoredTogetherOrNotAtAll) {
