@@ -46,8 +46,8 @@ class LogicProcess {
   // What differs between the three people imports (tables, statements, columns).
   struct Role;
 
-  // The program's request to stop, set by the worker: a people import looks at it before it begins a person (asks
-  // for its photograph); the persons begun, at most two ahead of the one being written, are written whole.
+  // The program's request to stop, set by the worker: a people import looks at it before it begins a person (its
+  // first photograph is asked for or fetched); the persons begun are written whole, the rest stay pending.
   std::shared_ptr<const std::atomic<bool>> m_stop;
 
   QByteArray m_photo;      // the photograph written last, as the file's bytes; empty when none was delivered
