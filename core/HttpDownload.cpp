@@ -1,11 +1,10 @@
 #include "core/HttpDownload.h"
 
 #include <fcntl.h>
-#include <stdio.h>
+#include <stdio.h>  // rename and renameat2
 
 #include <QTemporaryFile>
 #include <algorithm>
-#include <cstdio>
 
 #include "core/StationSettings.h"
 #include "platform/http.h"
@@ -60,7 +59,7 @@ bool HttpDownloadToFile(const QString& url, const QString& filePath, const HttpD
   // (its guard for a replacement without a sync), which cost more than the transfer.
   const QByteArray temporary = QFile::encodeName(file.fileName()), target = QFile::encodeName(filePath);
   if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) != 0) {
-    if (std::rename(temporary.constData(), target.constData()) != 0) return false;  // still LocalFile
+    if (::rename(temporary.constData(), target.constData()) != 0) return false;  // still LocalFile
     file.setAutoRemove(false);  // no file is left under the temporary name
   }
   why = HttpDownloadFailure::None;
