@@ -125,10 +125,8 @@ void CDlgFamilyInfo::LoadStudent(const QString& text, bool byNumber) {
   m_strStuName = FieldText(rs, "StuName");
   SetDlgItemText(kStuNoEdit, m_strStuNo);
   SetDlgItemText(kStuNameEdit, m_strStuName);
-  if (LookUpGradeAndClass(FieldText(rs, "GradeCode"), FieldText(rs, "ClassCode"), m_strGradeName, m_strClassName)) {
-    SetDlgItemText(kGradeCombo, m_strGradeName);
-    SetDlgItemText(kClassCombo, m_strClassName);
-  }
+  ShowGradeAndClass(FieldText(rs, "GradeCode"), FieldText(rs, "ClassCode"), {kGradeCombo, &m_strGradeName},
+                    {kClassCombo, &m_strClassName});
 }
 
 void CDlgFamilyInfo::UploadParentPhoto() {
