@@ -1,12 +1,15 @@
 #include "core/Picture.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QSet>
 #include <new>
 
+#include "core/HttpDownload.h"
+#include "platform/ui/filedlg.h"
 #include "platform/ui/msgbox.h"
 
 namespace {
@@ -75,4 +78,31 @@ void CPicture::ReleasePicture() {
   m_pPicture.reset();
   m_nHeight = 0;
   m_nWidth = 0;
+}
+
+bool ChoosePhotoFile(QWidget* owner, QByteArray& bytes, CPicture& picture) {
+  const QString path =
+      platform::GetOpenFileName(owner, QStringLiteral("JPG Files (*.jpg)|*.jpg|All Files (*.*)|*.*||"));
+  if (path.isEmpty()) {
+    platform::MessageBox(owner, QStringLiteral("请选择图片的正确地址"));
+    return false;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const qint64 size = file.size();
+  const qint64 bound = PhotoDownloadLimits().maxBytes;  // 0: no bound, as for the downloads
+  if (bound > 0 && size > bound) {
+    platform::MessageBox(owner, QStringLiteral("照片文件过大."));
+    return false;
+  }
+  const QByteArray read = file.read(size);
+  if (read.size() != size) return false;  // a file read short is as unreadable as one that cannot be opened
+  CPicture chosen;
+  if (!chosen.LoadFromMemory(read)) {
+    platform::MessageBox(owner, QStringLiteral("所选文件不是图片."));
+    return false;
+  }
+  bytes = read;
+  picture = std::move(chosen);
+  return true;
 }

@@ -6,6 +6,7 @@
 
 class QPainter;
 class QRect;
+class QWidget;
 
 class CPicture {
  public:
@@ -13,6 +14,8 @@ class CPicture {
   virtual ~CPicture();
   CPicture(const CPicture&) = delete;
   CPicture& operator=(const CPicture&) = delete;
+  CPicture(CPicture&&) = default;
+  CPicture& operator=(CPicture&&) = default;
 
   // Builds the picture from `size` bytes of an image file; any picture held before is released first. Bytes
   // that are no image (and zero bytes) leave no picture, show no message and give FALSE.
@@ -31,3 +34,11 @@ class CPicture {
   int m_nHeight = 0;
   int m_nWidth = 0;
 };
+
+// "上传照片" of the record and card dialogs: the open-file dialog, then the chosen file read whole. A photograph
+// is stored and sent to the class terminals with every handover, so the file is taken into `bytes` and `picture`
+// only when CPicture decodes it and it is no larger than a photograph's download may be ([Platform]
+// MaxPhotoBytes); otherwise a box says why ("照片文件过大.", "所选文件不是图片.") and both keep the photograph they
+// held. A cancelled dialog shows "请选择图片的正确地址"; a file that cannot be read whole changes nothing and shows
+// nothing. True when the file was taken.
+bool ChoosePhotoFile(QWidget* owner, QByteArray& bytes, CPicture& picture);

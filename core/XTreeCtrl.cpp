@@ -35,9 +35,12 @@ QTreeWidgetItem* CXTreeCtrl::ItemLabelAt(const QPoint& point) const {
 }
 
 void CXTreeCtrl::mousePressEvent(QMouseEvent* event) {
-  // Taken before the default processing, so it is the item under the cursor, not the one selected before.
-  QTreeWidgetItem* item = ItemLabelAt(event->position().toPoint());
-  if (item && item->childCount() == 0) m_strSelectedText = item->text(0);
+  // Taken before the default processing, so it is the item under the cursor, not the one selected before. Only
+  // the left button picks: a right or middle press on a person's label leaves the pick as it was.
+  if (event->button() == Qt::LeftButton) {
+    QTreeWidgetItem* item = ItemLabelAt(event->position().toPoint());
+    if (item && item->childCount() == 0) m_strSelectedText = item->text(0);
+  }
   QTreeWidget::mousePressEvent(event);
 }
 

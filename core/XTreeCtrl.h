@@ -1,7 +1,7 @@
 #pragma once
 // The selection tree of the student and staff pickers: grades, their classes and the people of each class. Its
 // one addition to the standard tree is that it remembers the label text of the last item without children
-// whose label (not its icon, expander or the rest of its row) the operator pressed.
+// whose label (not its icon, expander or the rest of its row) the operator pressed with the left button.
 #include <QTreeWidget>
 
 class CXTreeCtrl : public QTreeWidget {

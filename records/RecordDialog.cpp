@@ -1,11 +1,9 @@
 #include "records/RecordDialog.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QPainter>
 
 #include "core/TovraneApp.h"
-#include "platform/ui/filedlg.h"
 #include "records/RecordView.h"
 
 using platform::LPARAM;
@@ -114,17 +112,9 @@ void CRecordDialog::SelectLoadedGradeAndClass(const QString& grade, const QStrin
 // ---- Photograph ----
 
 void CRecordDialog::UploadPhoto() {
-  const QString path = platform::GetOpenFileName(this, QStringLiteral("JPG Files (*.jpg)|*.jpg|All Files (*.*)|*.*||"));
-  if (path.isEmpty()) {
-    MessageBox(this, QStringLiteral("请选择图片的正确地址"));
-    return;
-  }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return;  // the photograph held before stays
-  const qint64 size = file.size();
-  const QByteArray bytes = file.read(size);
-  if (bytes.size() != size) return;  // a file read short is as unreadable as one that cannot be opened
-  HoldPhoto(bytes);
+  if (!ChoosePhotoFile(this, m_photo, m_picture)) return;  // the photograph held before stays
+  m_hasPhoto = true;
+  SendMessage(m_spec.drawPhotoMessage);
 }
 
 void CRecordDialog::HoldPhoto(const QByteArray& bytes) {

@@ -54,7 +54,7 @@ class CRecordDialog : public platform::CDialog {
   void SetPurpose(const QString& purpose) { m_strPurpose = purpose; }
   QString Purpose() const { return m_strPurpose; }
 
-  // "上传照片": asks for a file and holds its bytes as the photograph.
+  // "上传照片": asks for a file and holds it as the photograph, unless it is refused (ChoosePhotoFile).
   void UploadPhoto();
   // The grade list's selection changed: its classes into the class list, none selected.
   void LoadClassesOfGrade();

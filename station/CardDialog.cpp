@@ -72,8 +72,16 @@ void CCardDialog::PollCardReader() {
 }
 
 void CCardDialog::EndReading(int ending) {
+  StopReading();
+  Hide(ending);
+}
+
+void CCardDialog::StopReading() {
   KillTimer(m_kind.readTimer);
   if (const long reader = theApp.m_hReader) rf_halt(reader);
+}
+
+void CCardDialog::Hide(int ending) {
   EndDialog(ending);
   if (!m_bKept) deleteLater();
 }
@@ -108,23 +116,25 @@ std::optional<QString> CCardDialog::LastValue(const QString& statement, const Ad
   return last;
 }
 
-bool CCardDialog::LookUpGradeAndClass(const QString& gradeCode, const QString& classCode, QString& gradeName,
-                                      QString& className) {
-  // The rows are expected: a missing one is reported as reading a field of an empty result.
-  AdoRecordsetPtr grade = OwnQuery(QStringLiteral("select GradeName from Grade where GradeCode = ?"), {gradeCode});
-  if (!grade) return false;
-  if (grade->IsEOF()) {
+void CCardDialog::ShowGradeAndClass(const QString& gradeCode, const QString& classCode, const ShownText& grade,
+                                    const ShownText& cls) {
+  // The grade is shown before the class is looked up, so a missing class row leaves the new grade beside the
+  // class shown before.
+  if (ShowLookedUp(QStringLiteral("select GradeName from Grade where GradeCode = ?"), gradeCode, "GradeName", grade))
+    ShowLookedUp(QStringLiteral("select ClassName from Class where Classcode = ?"), classCode, "ClassName", cls);
+}
+
+bool CCardDialog::ShowLookedUp(const QString& statement, const QString& code, const char* column,
+                               const ShownText& shown) {
+  // The row is expected: a missing one is reported as reading a field of an empty result.
+  AdoRecordsetPtr rs = OwnQuery(statement, {code});
+  if (!rs) return false;
+  if (rs->IsEOF()) {
     DatabaseError(NoCurrentRecordText());
     return false;
   }
-  gradeName = FieldText(grade, "GradeName");
-  AdoRecordsetPtr cls = OwnQuery(QStringLiteral("select ClassName from Class where Classcode = ?"), {classCode});
-  if (!cls) return false;
-  if (cls->IsEOF()) {
-    DatabaseError(NoCurrentRecordText());
-    return false;
-  }
-  className = FieldText(cls, "ClassName");
+  *shown.member = FieldText(rs, column);
+  SetDlgItemText(shown.control, *shown.member);
   return true;
 }
 

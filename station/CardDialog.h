@@ -75,9 +75,11 @@ class CCardDialog : public platform::CDialog {
   void OnTimer(platform::UINT_PTR id) override;
   void OnCancel() override { EndReading(platform::IDCANCEL); }
 
-  // The end of a use: the read timer stops, the card in the field is halted, and the dialog is hidden through
-  // its OK or cancel ending.
+  // The end of a use: the read timer stops, the card in the field is halted (StopReading), and the dialog is
+  // hidden through its OK or cancel ending (Hide).
   void EndReading(int ending);
+  void StopReading();
+  void Hide(int ending);
   // The database's error in a box.
   void DatabaseError(const QString& description);
   // A query on the dialog's own connection; on failure the database's error is shown and nothing is given.
@@ -90,9 +92,15 @@ class CCardDialog : public platform::CDialog {
   // The first column's last non-NULL value of `statement` on the shared connection, trimmed (empty when there
   // is none); nothing when the query failed (its box has been shown).
   static std::optional<QString> LastValue(const QString& statement, const AdoValues& values);
-  // The names of the grade and the class of a person, each looked up on the dialog's own connection; false
-  // after the database's error when either row is missing or the look-up fails.
-  bool LookUpGradeAndClass(const QString& gradeCode, const QString& classCode, QString& gradeName, QString& className);
+  // A text member and the control that shows it.
+  struct ShownText {
+    int control;
+    QString* member;
+  };
+  // The names of the grade and then the class of a person, each looked up on the dialog's own connection and
+  // shown as soon as it is found; a missing row or a failed look-up shows the database's error and ends there.
+  void ShowGradeAndClass(const QString& gradeCode, const QString& classCode, const ShownText& grade,
+                         const ShownText& cls);
   // The cell of column `key` of a list row into `member`; a missing key leaves the member as it was.
   static void TakeFromRow(const RowMap& row, const char* key, QString& member);
   // A field's text without surrounding blanks (NULL gives the empty text); a binary field's bytes (none when
@@ -113,6 +121,9 @@ class CCardDialog : public platform::CDialog {
   QString m_strOldElecLabelNo;                   // the card of the row being changed
 
  private:
+  // The `column` of the row `statement` finds for `code` into `shown`; false after the database's error.
+  bool ShowLookedUp(const QString& statement, const QString& code, const char* column, const ShownText& shown);
+
   const CardDialogKind& m_kind;
   QString m_strCardKey;  // CardKeyA, read when the dialog is created
   // A tick's box runs a message loop that delivers ticks: such a tick is skipped, so a failing registration

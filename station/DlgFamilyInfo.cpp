@@ -1,10 +1,7 @@
 #include "station/DlgFamilyInfo.h"
 
-#include <QFile>
-
 #include "core/FolderDateHelpers.h"
 #include "platform/clock.h"
-#include "platform/ui/filedlg.h"
 #include "station/CardReading.h"
 #include "station/CardWindow.h"
 #include "station/PersonPicker.h"
@@ -128,24 +125,12 @@ void CDlgFamilyInfo::LoadStudent(const QString& text, bool byNumber) {
   m_strStuName = FieldText(rs, "StuName");
   SetDlgItemText(kStuNoEdit, m_strStuNo);
   SetDlgItemText(kStuNameEdit, m_strStuName);
-  if (LookUpGradeAndClass(FieldText(rs, "GradeCode"), FieldText(rs, "ClassCode"), m_strGradeName, m_strClassName)) {
-    SetDlgItemText(kGradeCombo, m_strGradeName);
-    SetDlgItemText(kClassCombo, m_strClassName);
-  }
+  ShowGradeAndClass(FieldText(rs, "GradeCode"), FieldText(rs, "ClassCode"), {kGradeCombo, &m_strGradeName},
+                    {kClassCombo, &m_strClassName});
 }
 
 void CDlgFamilyInfo::UploadParentPhoto() {
-  const QString path = GetOpenFileName(this, QStringLiteral("JPG Files (*.jpg)|*.jpg|All Files (*.*)|*.*||"));
-  if (path.isEmpty()) {
-    MessageBox(this, QStringLiteral("请选择图片的正确地址"));
-    return;
-  }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return;  // the photograph stays
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) return;
-  m_varParentPhoto = bytes;
-  ShowPhoto(m_picParent, m_varParentPhoto);
+  if (ChoosePhotoFile(this, m_varParentPhoto, m_picParent)) SendMessage(WM_FAMILYDLG_DRAW_PHOTOS);
 }
 
 void CDlgFamilyInfo::ChooseStudent() { m_pDlgStuSel = CDlgPersonSel::Open<CDlgStuSel>(this); }

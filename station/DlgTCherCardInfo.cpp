@@ -122,10 +122,8 @@ void CDlgTCherCardInfo::LoadTeacher(const QString& text, bool byNumber) {
     *field.second = FieldText(rs, column);
     SetDlgItemText(field.first, *field.second);
   }
-  if (LookUpGradeAndClass(FieldText(rs, "GradeCode"), FieldText(rs, "ClassCode"), m_strGradeName, m_strClassName)) {
-    SetDlgItemText(kGradeEdit, m_strGradeName);
-    SetDlgItemText(kClassEdit, m_strClassName);
-  }
+  ShowGradeAndClass(FieldText(rs, "GradeCode"), FieldText(rs, "ClassCode"), {kGradeEdit, &m_strGradeName},
+                    {kClassEdit, &m_strClassName});
 }
 
 void CDlgTCherCardInfo::ChooseTeacher() { m_pDlgTCherSel = CDlgPersonSel::Open<CDlgTCherSel>(this); }
@@ -204,7 +202,8 @@ void CDlgTCherCardInfo::ChangeCard(const QString& card) {
       }))
     return void(MessageBox(this, QStringLiteral("数据修改失败.")));
   RefreshWindow(ActiveCardWindow<StaffCardWindow>(), m_strWkNo);
-  KillTimer(kReadTimer);
+  // No card is read or left awake behind the box.
+  StopReading();
   MessageBox(this, QStringLiteral("数据修改成功."));
-  EndSilently();
+  Hide(IDOK);
 }

@@ -116,7 +116,7 @@ void CDlgPersonSel::FillTree(ADOConn& db) {
         if (code.toString().isEmpty()) continue;
       }
       QTreeWidgetItem* classItem =
-          add(new QTreeWidgetItem(gradeItem), classes->GetCollect(QStringLiteral("ClassName")).toString());
+          add(new QTreeWidgetItem(gradeItem), text(classes->GetCollect(QStringLiteral("ClassName"))));
       AdoRecordsetPtr people = db.OpenQuery(QString::fromUtf8(m_kind.peopleOfClass), {code});
       if (!people->IsOpen()) return;
       for (; !people->IsEOF(); people->MoveNext())

@@ -1,4 +1,5 @@
-// The selection tree: which presses remember a label, and that the window it sits in hears no click from it.
+// The selection tree: which presses remember a label (the left button's only), and that the window it sits in
+// hears no click from it.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -31,7 +32,9 @@ struct TreeWindow {
   QTreeWidgetItem* Item(const char* text) const {
     return tree->findItems(QString::fromUtf8(text), Qt::MatchRecursive).value(0);
   }
-  void Press(const QPoint& at) { QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at); }
+  void Press(const QPoint& at, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(tree->viewport(), button, {}, at);
+  }
   QPoint OnLabel(const char* text) const {
     const QRect r = tree->visualItemRect(Item(text));
     return {r.left() + 4 + tree->fontMetrics().horizontalAdvance(QString::fromUtf8(text)) / 2, r.center().y()};
@@ -51,8 +54,13 @@ TEST(SelectionTree, RemembersTheLabelOfALeafPressedOnItsText) {
     const char* what;
     std::function<QPoint()> at;
     const char* remembered;
+    Qt::MouseButton button = Qt::LeftButton;
   } presses[] = {
       {"a person's label", [&] { return w.OnLabel("王小丫(S001)"); }, "王小丫(S001)"},
+      {"another person's label, right button", [&] { return w.OnLabel("李四(S002)"); }, "王小丫(S001)",
+       Qt::RightButton},
+      {"another person's label, middle button", [&] { return w.OnLabel("李四(S002)"); }, "王小丫(S001)",
+       Qt::MiddleButton},
       {"a grade's label", [&] { return w.OnLabel("小班"); }, "王小丫(S001)"},
       {"beside a label on its row",
        [&] {
@@ -70,7 +78,7 @@ TEST(SelectionTree, RemembersTheLabelOfALeafPressedOnItsText) {
       {"empty space", [&] { return QPoint(5, w.tree->viewport()->height() - 3); }, "小二班"},
   };
   for (const Press& p : presses) {
-    w.Press(p.at());
+    w.Press(p.at(), p.button);
     EXPECT_EQ(w.tree->m_strSelectedText, QString::fromUtf8(p.remembered)) << p.what;
   }
   EXPECT_EQ(w.clicks, 0);  // no click reaches the window

@@ -249,7 +249,7 @@ TEST_F(StudentDialogTest, GradeOrClassCodeNotFoundRefusesTheSave) {
   EXPECT_EQ(Count(), "1");
 }
 
-TEST_F(StudentDialogTest, ZeroBytePhotographIsAcceptedAndAShortOrMissingFileChangesNothing) {
+TEST_F(StudentDialogTest, AZeroByteOrMissingFileLeavesThePhotographBefore) {
   write("empty.jpg", QByteArray());
   CDlgAddStu* dlg = OpenAdd();
   FillIn(dlg, "77");
@@ -257,13 +257,14 @@ TEST_F(StudentDialogTest, ZeroBytePhotographIsAcceptedAndAShortOrMissingFileChan
   EXPECT_TRUE(dlg->Picture().HasPicture());
   Upload(dlg, QString());  // cancelled
   EXPECT_EQ(boxes.texts(), QStringList{"请选择图片的正确地址"});
-  Upload(dlg, file("empty.jpg"));
-  EXPECT_TRUE(dlg->HasPhoto());
-  EXPECT_FALSE(dlg->Picture().HasPicture());
+  Upload(dlg, file("empty.jpg"));  // no picture
+  EXPECT_EQ(boxes.texts(), (QStringList{"请选择图片的正确地址", "所选文件不是图片."}));
+  EXPECT_TRUE(dlg->Picture().HasPicture());
   boxes.clear();
   Click(dlg, platform::IDOK);
   EXPECT_EQ(boxes.texts(), QStringList{"数据添加成功."});
-  EXPECT_EQ(Stored("length(StuImage)", "77"), "0");
+  QFile photo(Photo("baby101.jpg"));
+  EXPECT_EQ(Stored("length(StuImage)", "77"), QString::number(photo.size()));
 }
 
 TEST_F(StudentDialogTest, ReusedModifyDialogDropsThePhotographOfTheRowBefore) {

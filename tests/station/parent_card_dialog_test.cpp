@@ -351,5 +351,31 @@ TEST_F(ParentCardDialog, PhotographFileDialogCancelledOrUnreadable) {
   EXPECT_TRUE(dlg->ParentPhoto().isEmpty());
 }
 
+// A chosen file is taken only when it is a picture of at most [Platform] MaxPhotoBytes, the bound of a
+// photograph's download; otherwise the box says why and the dialog keeps the photograph it held.
+TEST_F(ParentCardDialog, AFileThatIsNoPictureOrOverTheBoundIsRefused) {
+  const QByteArray held = FixturePhoto("family202.jpg");
+  ASSERT_LT(held.size(), FixturePhoto("family201.jpg").size());
+  platform::WritePrivateProfileString("Platform", "MaxPhotoBytes", QString::number(held.size()), file("Station.ini"));
+  write("notes.jpg", "a text file renamed, not a photograph\n");
+  const struct {
+    QString file;
+    QStringList boxes;
+  } choices[] = {
+      {QStringLiteral(KV_SOURCE_DIR "/tests/fixtures/photos/family202.jpg"), {}},  // exactly at the bound
+      {QStringLiteral(KV_SOURCE_DIR "/tests/fixtures/photos/family201.jpg"), {"照片文件过大."}},
+      {file("notes.jpg"), {"所选文件不是图片."}},
+  };
+  Issue();
+  for (const auto& choice : choices) {
+    boxes.clear();
+    chosenFile = choice.file;
+    dlg->UploadParentPhoto();
+    EXPECT_EQ(boxes.texts(), choice.boxes) << choice.file.toStdString();
+    EXPECT_EQ(dlg->ParentPhoto(), held) << choice.file.toStdString();
+    EXPECT_TRUE(dlg->ParentPicture().HasPicture()) << choice.file.toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace cardtest

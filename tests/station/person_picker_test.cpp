@@ -53,7 +53,9 @@ class Picker : public CardFixture, public testing::WithParamInterface<Side> {
 
 TEST_P(Picker, TreeHoldsGradesClassesAndPeople) {
   Run("insert into Grade (gradecode, GradeName) values ('02', '中班'), ('03', '中班'), ('04', NULL)");
-  Run("insert into Class (Classcode, ClassName, Gradecode) values ('0201', '中一班', '02'), ('0301', '中二班', '03'), "
+  // " 中二班 ": the student picker trims a class's name at both ends, the staff picker shows it as stored.
+  Run("insert into Class (Classcode, ClassName, Gradecode) values ('0201', '中一班', '02'), ('0301', ' 中二班 ', "
+      "'03'), "
       "(' ', '无码班', '02'), ('0401', '无名级班', '04')");
   AddPerson("S9", AdoValue(), "0201");  // no name
   AddPerson("S8", "孤儿", "9999");      // a class no row has
@@ -72,12 +74,12 @@ TEST_P(Picker, TreeHoldsGradesClassesAndPeople) {
                            "中班/中一班",
                            "中班/中一班/(S9)",
                            "中班/无码班",
-                           "中班/中二班",
+                           "中班/ 中二班 ",
                            "中班",
                            "中班/中一班",
                            "中班/中一班/(S9)",
                            "中班/无码班",
-                           "中班/中二班",
+                           "中班/ 中二班 ",
                            ""};
   }
   EXPECT_EQ(Paths(picker->Tree()), expected);

@@ -126,6 +126,26 @@ TEST_F(StaffCardDialog, ChangeToAFreeCardMovesTheBindingAndStopsTheOldCard) {
   EXPECT_EQ(Ini("SETION3", "TeacherNo"), "-");
 }
 
+// The success box of a change comes after the list's refresh, with the read stopped and the card put to sleep.
+TEST_F(StaffCardDialog, AChangeStopsTheReadAndHaltsTheCardBeforeItsSuccessBox) {
+  Change();
+  dlg->SetTimer(CDlgTCherCardInfo::kReadTimer, 60000);
+  Present(dlg.data(), "CARD-NEW");  // the read leaves the card awake in the field
+  QStringList seen;
+  platform::InstallBoxAnswerer([&](const platform::BoxRequest& r) {
+    uint16_t type = 0;
+    seen << r.text << QString("refreshed %1").arg(staffView->queries.size())
+         << (dlg->KillTimer(CDlgTCherCardInfo::kReadTimer) ? "reading" : "not reading")
+         << (rf_request(theApp.m_hReader, 0, &type) == RF_OK ? "card awake" : "card halted")
+         << (dlg->IsWindowVisible() ? "shown" : "hidden");
+    return platform::IDOK;
+  });
+  Submit();
+  platform::InstallBoxAnswerer({});
+  EXPECT_EQ(seen, (QStringList{"数据修改成功.", "refreshed 1", "not reading", "card halted", "shown"}));
+  EXPECT_FALSE(dlg->IsWindowVisible());
+}
+
 TEST_F(StaffCardDialog, ChangeToAStoppedCardOrForAnotherWindowEndsSilently) {
   for (int round : {0, 1, 2}) {
     dlg->SetKept(true);  // shown again for each round
