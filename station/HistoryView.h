@@ -31,7 +31,9 @@ struct HistoryDescription {
   const char* cardType;           // Tab_HistoryInfo.IdCardType of the listed rows
   HistoryJoin query;              // the button "查询" and the "weixin" refresh
   HistoryJoin device;             // the "device" refresh: card events whose card is still bound
-  bool otherSourceClears;         // a refresh from another source empties the list (else the list stays)
+  // Every query and refresh empties the list first, so one from another source or one whose statement fails
+  // leaves it empty; else the list changes only when a statement opened.
+  bool clearsFirst;
   platform::UINT refreshMessage;  // sent by the station dialog: wParam the day, lParam the source word
   QString (*dayAtStart)(const QDate& today);
   const char* reportTitle;

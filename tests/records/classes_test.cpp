@@ -179,6 +179,26 @@ TEST_F(ClassesTest, GradeRowsAreModifiedAndDeletedAsGradesLeavingTheirClasses) {
   EXPECT_EQ(One("select count(*) from Class where Gradecode = '01'"), "2");  // nothing cascades
 }
 
+TEST_F(ClassesTest, DeleteRemovesTheConfirmedRowWhenTheListIsFilledAgainInsideTheBox) {
+  Click(view, CClassMngView::IDC_QUERY);
+  SelectRow(RowWith(1, "01"));
+  // While the question is open the list turns to the classes of that grade, whose SNo are the grades' too.
+  QStringList texts;
+  platform::InstallBoxAnswerer([&](const platform::BoxRequest& r) {
+    texts << r.text;
+    if (r.type != platform::MB_YESNO) return int(platform::IDOK);
+    Pick(view, CClassMngView::IDC_GRADE, "小班");
+    Click(view, CClassMngView::IDC_QUERY);
+    EXPECT_EQ(view->ListedKind(), CClassMngView::RowKind::Class);
+    return int(platform::IDYES);
+  });
+  Click(view, CClassMngView::IDC_DELETE);
+  EXPECT_EQ(texts, (QStringList{"确认要删除？", "删除成功."}));
+  EXPECT_EQ(One("select count(*) from Grade where gradecode = '01'"), "0");
+  EXPECT_EQ(One("select count(*) from Grade"), "3");
+  EXPECT_EQ(One("select count(*) from Class"), "3");
+}
+
 TEST_F(ClassesTest, AClassRowWithoutAClassCodeIsStillAClassRow) {
   AddClass("", "空班", "01");
   Pick(view, CClassMngView::IDC_GRADE, "小班");
