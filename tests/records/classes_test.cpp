@@ -270,6 +270,40 @@ INSTANTIATE_TEST_SUITE_P(Classes, CodePool,
                                            PoolCase{"ClassWithGap", {"0301", "0303"}, "03", "03/0304"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ClassesTest, PlusWithoutItsScratchCopyMakesNoCode) {
+  SeedPool({"0101", "0201"});
+  // A view of the scratch table's name can be neither dropped nor replaced by the copy.
+  Run("create view EduCode_tmp as select '07' as GradeCode, '0701' as ClassCode");
+  CAddClassDlg* dlg = OpenAdd();
+  ASSERT_NE(dlg, nullptr);
+  for (int radio : {CAddClassDlg::IDC_GRADE_RADIO, CAddClassDlg::IDC_CLASS_RADIO}) {
+    Radio(dlg, radio);
+    const bool grade = radio == CAddClassDlg::IDC_GRADE_RADIO;
+    if (!grade) Pick(dlg, CAddClassDlg::IDC_GRADECODE, "01");
+    boxes.clear();
+    Click(dlg, grade ? CAddClassDlg::IDC_ADD_GRADECODE : CAddClassDlg::IDC_ADD_CLASSCODE);
+    // The connection's texts for the drop and the copy; no success.
+    EXPECT_EQ(boxes.texts().size(), 2) << boxes.texts().join('|').toStdString();
+    EXPECT_EQ(Pool(), (QStringList{"01/0101", "02/0201"}));
+  }
+}
+
+TEST_F(ClassesTest, SubmitTakesTheCodesFromTheListsAsTheyShow) {
+  SeedPool({"0101", "0102"});
+  CAddClassDlg* dlg = OpenAdd();
+  Radio(dlg, CAddClassDlg::IDC_CLASS_RADIO);
+  Pick(dlg, CAddClassDlg::IDC_GRADECODE, "01");
+  Pick(dlg, CAddClassDlg::IDC_CLASSCODE, "0102");
+  Pick(dlg, CAddClassDlg::IDC_GRADECODE, "01");  // the class list filled again, nothing chosen in it
+  Radio(dlg, CAddClassDlg::IDC_GRADE_RADIO);     // and the grade list: both lists show no code now
+  Click(dlg, platform::IDOK);
+  // The codes chosen before went with the submit, so the "-" buttons have nothing to remove.
+  Click(dlg, CAddClassDlg::IDC_DELETE_GRADECODE);
+  Click(dlg, CAddClassDlg::IDC_DELETE_CLASSCODE);
+  EXPECT_EQ(boxes.texts(), (QStringList{"请选择年级代码.", "请选择年级代码.", "请选择班级代码."}));
+  EXPECT_EQ(Pool(), (QStringList{"01/0101", "01/0102"}));
+}
+
 TEST_F(ClassesTest, CodeButtonsNeedTheirChoiceAndMinusAsksFirst) {
   SeedPool({"0101", "0102", "0201"});
   CAddClassDlg* dlg = OpenAdd();
