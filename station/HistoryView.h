@@ -31,9 +31,7 @@ struct HistoryDescription {
   const char* cardType;           // Tab_HistoryInfo.IdCardType of the listed rows
   HistoryJoin query;              // the button "查询" and the "weixin" refresh
   HistoryJoin device;             // the "device" refresh: card events whose card is still bound
-  // Every query and refresh empties the list first, so one from another source or one whose statement fails
-  // leaves it empty; else the list changes only when a statement opened.
-  bool clearsFirst;
+  bool clearsFirst;               // queries and refreshes empty the list first, else only once a statement opened
   platform::UINT refreshMessage;  // sent by the station dialog: wParam the day, lParam the source word
   QString (*dayAtStart)(const QDate& today);
   const char* reportTitle;
