@@ -84,12 +84,17 @@ void CAddClassDlg::OnClassCodeChanged() {
 
 // ---- The code pool ----
 
-int CAddClassDlg::NextNumber(const QString& statement, const AdoValues& values, int prefixLength) {
+std::optional<int> CAddClassDlg::NextNumber(const QString& copy, const QString& codes, const AdoValues& values,
+                                            int prefixLength) {
+  // Before the first "+" there is no copy to drop: the connection says so, and the copy is made all the same.
+  RunStatement(QStringLiteral(" drop table EduCode_tmp "));
+  if (!RunStatement(copy)) return std::nullopt;
   // Numbered from the highest code present, not by counting: after a code was removed a count would make an
   // existing code again.
+  AdoRecordsetPtr rs = records::SharedQuery(codes, values);
+  if (!rs->IsOpen()) return std::nullopt;
   int highest = 0;
-  AdoRecordsetPtr rs = records::SharedQuery(statement, values);
-  for (; rs->IsOpen() && !rs->IsEOF(); rs->MoveNext())
+  for (; !rs->IsEOF(); rs->MoveNext())
     highest = std::max(highest, rs->GetCollect(0).toString().mid(prefixLength).toInt());
   return highest + 1;
 }
@@ -99,10 +104,11 @@ void CAddClassDlg::AddGradeCode() {
     MessageBox(this, QStringLiteral("请选择年级."));
     return;
   }
-  RunStatement(QStringLiteral(" drop table EduCode_tmp "));
-  RunStatement(QStringLiteral("select  distinct GradeCode into EduCode_tmp from EduCode "));
-  const int next = NextNumber(QStringLiteral("select  *  from EduCode_tmp  order by GradeCode desc"), {}, 0);
-  const QString grade = QStringLiteral("%1").arg(next, 2, 10, QChar(u'0'));
+  const std::optional<int> next =
+      NextNumber(QStringLiteral("select  distinct GradeCode into EduCode_tmp from EduCode "),
+                 QStringLiteral("select  *  from EduCode_tmp  order by GradeCode desc"), {}, 0);
+  if (!next) return;  // no code is made from a count that was not read
+  const QString grade = QStringLiteral("%1").arg(*next, 2, 10, QChar(u'0'));
   const bool ok =
       RunStatement(QStringLiteral("insert into EduCode (GradeCode, ClassCode) values (?, ?)"), {grade, grade + "01"});
   OnGradeRadio();
@@ -132,13 +138,13 @@ void CAddClassDlg::AddClassCode() {
     MessageBox(this, QStringLiteral("请选择年级代码."));
     return;
   }
-  RunStatement(QStringLiteral(" drop table EduCode_tmp "));
-  RunStatement(QStringLiteral("select  distinct GradeCode,ClassCode into EduCode_tmp from EduCode "));
-  const int next =
-      NextNumber(QStringLiteral("select ClassCode from EduCode_tmp where GradeCode = ? order by ClassCode desc"),
+  const std::optional<int> next =
+      NextNumber(QStringLiteral("select  distinct GradeCode,ClassCode into EduCode_tmp from EduCode "),
+                 QStringLiteral("select ClassCode from EduCode_tmp where GradeCode = ? order by ClassCode desc"),
                  {grade}, int(grade.size()));
+  if (!next) return;
   const bool ok = RunStatement(QStringLiteral("insert into EduCode (GradeCode, ClassCode) values (?, ?)"),
-                               {grade, grade + QStringLiteral("%1").arg(next, 2, 10, QChar(u'0'))});
+                               {grade, grade + QStringLiteral("%1").arg(*next, 2, 10, QChar(u'0'))});
   OnClassRadio();
   if (ok) MessageBox(this, QStringLiteral("班级代码添加成功."));
 }
@@ -165,17 +171,18 @@ bool CAddClassDlg::CodeInUse(const QString& table, const QString& column, const 
 }
 
 void CAddClassDlg::InsertGradeOrClass() {
+  // The list texts become the codes, also for the "-" buttons after this submit.
+  m_strGradeCode = GetDlgItemText(IDC_GRADECODE);
+  m_strClassCode = GetDlgItemText(IDC_CLASSCODE);
   if (!IsDlgButtonChecked(IDC_GRADE_RADIO) && !IsDlgButtonChecked(IDC_CLASS_RADIO)) {
     MessageBox(this, QStringLiteral("请选择年级或班级."));
     return;
   }
-  const QString grade = GetDlgItemText(IDC_GRADECODE);
-  const QString cls = GetDlgItemText(IDC_CLASSCODE);
-  if (!IsCode(grade)) {
+  if (!IsCode(m_strGradeCode)) {
     MessageBox(this, QStringLiteral("请选择年级代码."));
     return;
   }
-  if (!m_bAddGrade && !IsCode(cls)) {
+  if (!m_bAddGrade && !IsCode(m_strClassCode)) {
     MessageBox(this, QStringLiteral("请选择班级代码."));
     return;
   }
@@ -183,18 +190,18 @@ void CAddClassDlg::InsertGradeOrClass() {
                              GetDlgItemText(IDC_LINKTEL)};
   // Codes stay unique: a second grade under a code in use would list every student of that grade twice.
   bool ok = false;
-  if (m_bAddGrade && CodeInUse(QStringLiteral("Grade"), QStringLiteral("gradecode"), grade)) {
+  if (m_bAddGrade && CodeInUse(QStringLiteral("Grade"), QStringLiteral("gradecode"), m_strGradeCode)) {
     MessageBox(this, QStringLiteral("该年级代码已存在，请重新选择."));
-  } else if (!m_bAddGrade && CodeInUse(QStringLiteral("Class"), QStringLiteral("Classcode"), cls)) {
+  } else if (!m_bAddGrade && CodeInUse(QStringLiteral("Class"), QStringLiteral("Classcode"), m_strClassCode)) {
     MessageBox(this, QStringLiteral("该班级代码已存在，请重新选择."));
   } else if (m_bAddGrade) {
     ok = RunStatement(
         QStringLiteral("insert into Grade (gradecode, GradeName, Addr, LinkMan, LinkTel) values (?, ?, ?, ?, ?)"),
-        AdoValues{grade} + details);
+        AdoValues{m_strGradeCode} + details);
   } else {
     ok = RunStatement(QStringLiteral("insert into Class (Classcode, ClassName, Gradecode, Addr, LinkMan, LinkTel) "
                                      "values (?, ?, ?, ?, ?, ?)"),
-                      AdoValues{cls, details[0], grade, details[1], details[2], details[3]});
+                      AdoValues{m_strClassCode, details[0], m_strGradeCode, details[1], details[2], details[3]});
   }
   // The grades window refills its grade filter whatever came of the insert.
   if (theApp.m_pMainWnd)

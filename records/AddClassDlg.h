@@ -2,6 +2,8 @@
 // Adds one grade or one class (template 313) with codes from the pool of grade and class codes (EduCode),
 // which it also keeps: "+" makes the next code, "-" removes one. After every submit it has the active view
 // refill its grade filter (only the grades and classes window does).
+#include <optional>
+
 #include "platform/ado/adoconn.h"
 #include "platform/ui/dialog.h"
 
@@ -46,8 +48,11 @@ class CAddClassDlg : public platform::CDialog {
   // Fills a code list with "请选择" (none selected) and the codes of `statement`; a failing statement leaves the
   // list as it was (the connection has shown why).
   void FillCodeList(int id, const QString& statement, const AdoValues& values = {});
-  // The next number after the highest in the pool's scratch copy, by number: "100" is above "99".
-  int NextNumber(const QString& statement, const AdoValues& values, int prefixLength);
+  // The next number of a "+": the scratch copy of the pool made by `copy` (after the old one is dropped), then
+  // the number after the highest code that `codes` reads from it, by number ("100" is above "99"). Nothing
+  // when making the copy or reading it failed (the connection has shown why).
+  static std::optional<int> NextNumber(const QString& copy, const QString& codes, const AdoValues& values,
+                                       int prefixLength);
   // True when the code is a chosen one, not empty or "请选择".
   static bool IsCode(const QString& code);
   bool CodeInUse(const QString& table, const QString& column, const QString& code);

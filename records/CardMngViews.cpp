@@ -224,20 +224,21 @@ void CFamilyMngView::FillRow(int row, const AdoRecordsetPtr& rs) {
   List().SetItemData(row, quintptr(rs->GetCollect(QStringLiteral("SerialNo")).toInt()));
 }
 
-long CFamilyMngView::DeleteRow(int row) {
+RowDelete CFamilyMngView::PrepareDelete(int row) {
   // By the parent's own row: an imported parent has no card, and a card number would name every such parent.
   const QString card = List().GetItemText(row, 2);
   AdoStatements statements{
       {QStringLiteral("delete from Tab_FamilyInfo where SerialNo = ?"), {qint64(List().GetItemData(row))}, true}};
   if (!card.isEmpty())
     statements.push_back({QStringLiteral("delete from Tab_ElecLabelInfo where ElecLabelNo = ?"), {card}});
-  return RunDeleteTogether(statements);
+  return [statements] { return RunDeleteTogether(statements); };
 }
 
 CTeCherCardMngView::CTeCherCardMngView(QWidget* parent) : CCardWindowView(kStaffKind, parent) {}
 
-long CTeCherCardMngView::DeleteRow(int row) {
+RowDelete CTeCherCardMngView::PrepareDelete(int row) {
   const QString card = List().GetItemText(row, 2);
-  return RunDeleteTogether({{QStringLiteral("delete from Tab_TCherCardInfo where ElecLabelNo = ?"), {card}, true},
-                            {QStringLiteral("delete from Tab_ElecLabelInfo where ElecLabelNo = ?"), {card}}});
+  const AdoStatements statements{{QStringLiteral("delete from Tab_TCherCardInfo where ElecLabelNo = ?"), {card}, true},
+                                 {QStringLiteral("delete from Tab_ElecLabelInfo where ElecLabelNo = ?"), {card}}};
+  return [statements] { return RunDeleteTogether(statements); };
 }

@@ -83,7 +83,7 @@ class CFamilyMngView : public CCardWindowView<ParentCardWindow, CDlgFamilyInfo, 
 
  protected:
   void FillRow(int row, const AdoRecordsetPtr& rs) override;
-  long DeleteRow(int row) override;
+  records::RowDelete PrepareDelete(int row) override;
 };
 
 class CTeCherCardMngView : public CCardWindowView<StaffCardWindow, CDlgTCherCardInfo, CDlgTCherSel> {
@@ -110,5 +110,5 @@ class CTeCherCardMngView : public CCardWindowView<StaffCardWindow, CDlgTCherCard
   void ShowRowDetails(const RowMap& row) { OnShowDetails(row); }
 
  protected:
-  long DeleteRow(int row) override;
+  records::RowDelete PrepareDelete(int row) override;
 };

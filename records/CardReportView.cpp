@@ -42,6 +42,7 @@ constexpr RecordDescription kDescription = {
     .filters = kFilters,
     .select = "select * from temp3 where ",
     .baseCondition = "1 = 1",
+    .emptiedBeforeQuery = false,
 };
 
 // The scratch tables, dropped and made again by every query (a missing one is no error): temp1 the bound staff
@@ -93,16 +94,17 @@ QString CCardMngView::QueryStatement(AdoValues& values) {
   return CRecordView::QueryStatement(values);
 }
 
-long CCardMngView::DeleteRow(int row) {
+RowDelete CCardMngView::PrepareDelete(int row) {
   // The card's registration and all its stop records go together. A row may come from a stop record alone, so
   // a row went when either table still holds the card; a card neither holds (deleted meanwhile) is no success.
-  const QString card = List().GetItemText(row, 1);
-  const QString held = Field(SharedQuery(QStringLiteral("select (select count(*) from Tab_ElecLabelInfo where "
-                                                        "ElecLabelNo = ?) + (select count(*) from Tab_StopCardInfo "
-                                                        "where ElecLabelNo = ?) as held"),
-                                         {card, card}),
-                             "held");
-  if (held.toLong() == 0) return 0;
-  return RunDeleteTogether({{QStringLiteral("delete from Tab_ElecLabelInfo where ElecLabelNo = ?"), {card}},
-                            {QStringLiteral("delete from Tab_StopCardInfo where ElecLabelNo = ?"), {card}}});
+  return [card = List().GetItemText(row, 1)]() -> long {
+    const QString held = Field(SharedQuery(QStringLiteral("select (select count(*) from Tab_ElecLabelInfo where "
+                                                          "ElecLabelNo = ?) + (select count(*) from "
+                                                          "Tab_StopCardInfo where ElecLabelNo = ?) as held"),
+                                           {card, card}),
+                               "held");
+    if (held.toLong() == 0) return 0;
+    return RunDeleteTogether({{QStringLiteral("delete from Tab_ElecLabelInfo where ElecLabelNo = ?"), {card}},
+                              {QStringLiteral("delete from Tab_StopCardInfo where ElecLabelNo = ?"), {card}}});
+  };
 }

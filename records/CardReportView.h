@@ -30,5 +30,5 @@ class CCardMngView : public records::CRecordView {
   void OnFiltersReady() override;
   // Rebuilds the scratch tables, then selects from the last of them.
   QString QueryStatement(AdoValues& values) override;
-  long DeleteRow(int row) override;
+  records::RowDelete PrepareDelete(int row) override;
 };

@@ -172,9 +172,10 @@ void CClassMngView::FillRow(int row, const AdoRecordsetPtr& rs) {
   List().SetItemData(row, quintptr(rs->GetCollect(QStringLiteral("SNo")).toInt()));
 }
 
-long CClassMngView::DeleteRow(int row) {
+RowDelete CClassMngView::PrepareDelete(int row) {
   const QString table = m_listedKind == RowKind::Class ? QStringLiteral("Class") : QStringLiteral("Grade");
-  return RunDelete(QStringLiteral("delete from %1 where SNo = ?").arg(table), {qint64(List().GetItemData(row))});
+  return [statement = QStringLiteral("delete from %1 where SNo = ?").arg(table),
+          sno = qint64(List().GetItemData(row))] { return RunDelete(statement, {sno}); };
 }
 
 void CClassMngView::OnAdd() {

@@ -46,7 +46,7 @@ class CClassMngView : public records::CRecordView {
   void OnFiltersReady() override;
   QString QueryStatement(AdoValues& values) override;
   void FillRow(int row, const AdoRecordsetPtr& rs) override;
-  long DeleteRow(int row) override;
+  records::RowDelete PrepareDelete(int row) override;
   void OnAdd() override;
   void OnModify(const RowMap& row) override;
 

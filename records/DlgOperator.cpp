@@ -59,11 +59,12 @@ void CDlgOperator::ReadEdits() {
 void CDlgOperator::ListOperators() {
   ReadEdits();
   AdoRecordsetPtr rs = records::SharedQuery(QStringLiteral("select * from Operator"));
-  if (!rs->IsOpen()) return;  // the connection has shown why
   m_listOperators->DeleteAllItems();
+  if (!rs->IsOpen()) return;  // the connection has shown why
   for (int n = 0; !rs->IsEOF(); rs->MoveNext(), ++n) {
     m_listOperators->InsertItem(n, QString::number(n));
-    m_listOperators->SetItemText(n, 1, records::Field(rs, "OpName"));
+    // The name as stored: the delete and the super-user test go by this text, and "abc " is not "abc".
+    m_listOperators->SetItemText(n, 1, rs->GetCollect(QStringLiteral("OpName")).toString());
     m_listOperators->SetItemText(n, 2, records::Field(rs, "CreateTime"));
   }
 }
@@ -78,6 +79,14 @@ void CDlgOperator::AddOperator() {
     MessageBox(this, QStringLiteral("密码不能为空."));
     return;
   }
+  // One account per name: a delete removes every account of its name, and would take the first one along.
+  AdoRecordsetPtr named =
+      records::SharedQuery(QStringLiteral("select count(*) from Operator where OpName = ?"), {m_strOpName});
+  if (!named->IsOpen()) return;  // the connection has shown why
+  if (!named->IsEOF() && named->GetCollect(0).toInt() > 0) {
+    MessageBox(this, QStringLiteral("该用户名已存在."));
+    return;
+  }
   const QString created = Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   if (RunStatement(QStringLiteral("insert into Operator (OpName, OpPwd, CreateTime) values (?, ?, ?)"),
                    {m_strOpName, CMD5().MD5Hex(m_strOpPwd), created}))
@@ -88,7 +97,7 @@ void CDlgOperator::AddOperator() {
 void CDlgOperator::DeleteOperator() {
   for (int row = 0; row < m_listOperators->GetItemCount(); ++row) {
     if (!m_listOperators->GetItemState(row, CListCtrlCl::LVIS_SELECTED)) continue;
-    const QString name = m_listOperators->GetItemText(row, 1).left(1023);
+    const QString name = m_listOperators->GetItemText(row, 1);  // whole: a cut name is another account's
     if (name == kSuperUser) {
       MessageBox(this, QStringLiteral("超级用户不可删除."));
       return;

@@ -27,7 +27,7 @@ class CDlgOperator : public platform::CDialog {
 
   // "查询", and after an add or a delete: every account, numbered from "0" in the order read.
   void ListOperators();
-  // "添加": one account of the typed name and password; a name in use already is added again.
+  // "添加": one account of the typed name and password; a name in use already is refused.
   void AddOperator();
   // "删除": the first selected name confirmed, every account of that name; the super user stays.
   void DeleteOperator();

@@ -141,13 +141,13 @@ LRESULT CRecordDialog::LoadRow(const RowMap& row) {
                                        .arg(QString::fromLatin1(m_spec.imageColumn), QString::fromLatin1(m_spec.table),
                                             QString::fromLatin1(m_spec.keyColumn)),
                                    {key});
-  if (!rs->IsOpen()) {
-    DropPhoto();
-    return 0;
-  }
+  // The rows are read at the first look. A row that cannot be opened or read leaves the fields filled so far
+  // and the photograph held; with no row loaded, "提交" of a modify writes nothing.
+  const bool found = !rs->IsEOF();
+  if (!rs->IsOpen()) return 0;
   const QString image = QString::fromLatin1(m_spec.imageColumn);
-  if (!rs->IsEOF()) m_loadedRow = rs->GetCollect(QStringLiteral("iNo")).toInt();
-  if (!rs->IsEOF() && rs->GetActualSize(image) > 0)
+  if (found) m_loadedRow = rs->GetCollect(QStringLiteral("iNo")).toInt();
+  if (found && rs->GetActualSize(image) > 0)
     HoldPhoto(rs->GetChunk(image));
   else
     DropPhoto();

@@ -22,12 +22,13 @@ constexpr COLORREF kBlue = 0xFF0000;  // RGB(0, 0, 255)
 constexpr int kButtonWidth = 80, kButtonHeight = 25, kButtonTop = 40, kFilterHeight = 25;
 constexpr int kLabelIdBase = 100000;  // labels without an id of their own are placed under their input's id + this
 
-// Deletes the dialog it watches as soon as that dialog is hidden.
+// Deletes the dialog it watches as soon as the program hides it (its buttons, its close box). A hide that the
+// window system makes, a minimise, is no end: the restored dialog still holds what was typed.
 class DeleteOnHide : public QObject {
  public:
   explicit DeleteOnHide(QWidget* dialog) : QObject(dialog) { dialog->installEventFilter(this); }
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Hide) watched->deleteLater();
+    if (event->type() == QEvent::Hide && !event->spontaneous()) watched->deleteLater();
     return false;
   }
 };
@@ -160,13 +161,17 @@ QList<Condition> GradeClassFilter::Conditions() {
 
 // ---- Delete ----
 
-bool DeleteFirstConfirmedRow(QWidget* owner, CListCtrlCl& list, const std::function<long(int row)>& deleteRow) {
-  for (int row = 0; row < list.GetItemCount(); ++row) {
-    if (!(list.GetItemState(row, CListCtrlCl::LVIS_SELECTED) & CListCtrlCl::LVIS_SELECTED)) continue;
+bool DeleteFirstConfirmedRow(QWidget* owner, CListCtrlCl& list, const std::function<RowDelete(int row)>& prepare) {
+  // While a question is open the list can be filled anew (a station dialog refreshes its history window), so
+  // the rows are read once, before the first question.
+  QList<RowDelete> selected;
+  for (int row = 0; row < list.GetItemCount(); ++row)
+    if (list.GetItemState(row, CListCtrlCl::LVIS_SELECTED) & CListCtrlCl::LVIS_SELECTED) selected << prepare(row);
+  for (const RowDelete& deleteRow : selected) {
     if (platform::MessageBox(owner, QStringLiteral("确认要删除？"), QString(), platform::MB_YESNO) != platform::IDYES)
       continue;
     // A statement that removed nothing (the row is gone, or its key no longer matches) is no success.
-    if (deleteRow(row) > 0) {
+    if (deleteRow() > 0) {
       platform::MessageBox(owner, QStringLiteral("删除成功."));
       return true;
     }
@@ -425,7 +430,7 @@ void CRecordView::FillRow(int row, const AdoRecordsetPtr& rs) {
 }
 
 void CRecordView::Query() {
-  m_list->DeleteAllItems();
+  if (m_description.emptiedBeforeQuery) m_list->DeleteAllItems();
   AdoValues values;
   const QString statement = QueryStatement(values);
   AdoRecordsetPtr rs = SharedQuery(statement, values);  // a failure is shown once, by the connection
@@ -437,13 +442,13 @@ void CRecordView::Query() {
   rs->Close();
 }
 
-long CRecordView::DeleteRow(int row) {
-  return RunDelete(QString::fromUtf8(m_description.deleteStatement),
-                   {m_list->GetItemText(row, m_description.deleteKeyColumn)});
+RowDelete CRecordView::PrepareDelete(int row) {
+  return [statement = QString::fromUtf8(m_description.deleteStatement),
+          key = m_list->GetItemText(row, m_description.deleteKeyColumn)] { return RunDelete(statement, {key}); };
 }
 
 void CRecordView::Delete() {
-  if (DeleteFirstConfirmedRow(this, *m_list, [this](int row) { return DeleteRow(row); })) Query();
+  if (DeleteFirstConfirmedRow(this, *m_list, [this](int row) { return PrepareDelete(row); })) Query();
 }
 
 void CRecordView::Add() {

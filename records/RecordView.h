@@ -108,11 +108,15 @@ class GradeClassFilter {
   Condition m_gradeCond, m_classCond;
 };
 
+// The delete of one row, made from what the row held when the walk began: the number of rows it removes, or
+// -1 when the statement failed and the connection has shown why.
+using RowDelete = std::function<long()>;
 // The delete walk of a record window: from the top, each selected row is asked about ("确认要删除？", Yes and
-// No) until one is answered Yes; that one is deleted by `deleteRow` (the number of rows it removed, or -1
-// when the statement failed and the connection has shown why). A delete that removed no row counts as failed.
-// True when a row was deleted ("删除成功." shown), false otherwise ("删除失败." shown when a Yes failed).
-bool DeleteFirstConfirmedRow(QWidget* owner, CListCtrlCl& list, const std::function<long(int row)>& deleteRow);
+// No) until one is answered Yes; that one's delete runs. Every selected row's delete is made by `prepare`
+// before the first question, so a list filled again while a box is open never changes what is deleted. A
+// delete that removed no row counts as failed. True when a row was deleted ("删除成功." shown), false
+// otherwise ("删除失败." shown when a Yes failed).
+bool DeleteFirstConfirmedRow(QWidget* owner, CListCtrlCl& list, const std::function<RowDelete(int row)>& prepare);
 // A delete statement on the shared connection: the rows it removed, -1 when it failed.
 long RunDelete(const QString& statement, const AdoValues& values);
 // The statements of one delete as one transaction on the shared connection (AdoStatement::mustChangeRow marks
@@ -173,6 +177,9 @@ struct RecordDescription {
   // Delete: the statement with one '?' for the key, and the list column that holds the key.
   const char* deleteStatement = "";
   int deleteKeyColumn = 1;
+  // The query empties the list also before its statement is built and opened; false: only once it is open, so
+  // the rows stay while a statement that takes long is built.
+  bool emptiedBeforeQuery = true;
 };
 
 class CRecordView : public platform::CFormView {
@@ -215,8 +222,8 @@ class CRecordView : public platform::CFormView {
   virtual QString QueryStatement(AdoValues& values);
   // One result row into list row `row` (column 0 already reads the row number).
   virtual void FillRow(int row, const AdoRecordsetPtr& rs);
-  // Deletes the record of list row `row`: the rows removed, -1 when the statement failed.
-  virtual long DeleteRow(int row);
+  // The delete of the record of list row `row`, taking from the row now everything it needs.
+  virtual RowDelete PrepareDelete(int row);
   // Whether an add may begin (before the mode changes); a window that refuses says why.
   virtual bool AddAllowed() { return true; }
   // The window's dialogs.
@@ -262,7 +269,8 @@ QWidget* RecordDialogParent(QWidget* view);
 // A modeless record dialog parented to the main frame (so it outlives its window), shown and centred. One that
 // `deleteWhenHidden` is deleted once it is hidden.
 void ShowRecordDialog(QWidget* dialog, const QString& title, bool deleteWhenHidden);
-// Marks a dialog to be deleted once it is hidden (at once when it is hidden already).
+// Marks a dialog to be deleted once it is closed or the program hides it (at once when it is hidden already);
+// a minimised dialog is kept.
 void DeleteWhenHidden(QWidget* dialog);
 
 }  // namespace records

@@ -82,7 +82,7 @@ LRESULT CHistoryView::OnRefreshLatest(const QString& day, const QString& source)
     RunQuery(m_description.query);
   else if (m_strSource == QLatin1String("device"))
     RunQuery(m_description.device);
-  else if (m_description.otherSourceClears)
+  else if (m_description.clearsFirst)
     m_list->DeleteAllItems();
   return 1;
 }
@@ -100,15 +100,17 @@ void CHistoryView::RunQuery(const HistoryJoin& join) {
   // In the order the events were recorded.
   const QString statement = QStringLiteral("%1 %2 order by Tab_HistoryInfo.SerialNo")
                                 .arg(QString::fromUtf8(join.select), where.join(QStringLiteral(" AND ")));
-  AdoRecordsetPtr rs = records::SharedQuery(statement, values);  // a failure is shown by the connection
+  if (m_description.clearsFirst) m_list->DeleteAllItems();
+  AdoRecordsetPtr rs = records::SharedQuery(statement, values);
+  if (!rs->IsOpen()) return;  // the connection has shown why
   m_list->DeleteAllItems();
   // A day can hold thousands of events: every field is looked up by its name once, not once a row.
   const auto columns = m_description.columns;
-  const int keyField = rs->IsOpen() ? rs->GetFieldIndex(QStringLiteral("SerialNo")) : -1;
+  const int keyField = rs->GetFieldIndex(QStringLiteral("SerialNo"));
   QList<int> fields(columns.size(), -1);
-  for (int c = 1; rs->IsOpen() && c < int(columns.size()); ++c)
+  for (int c = 1; c < int(columns.size()); ++c)
     if (columns[c].field) fields[c] = rs->GetFieldIndex(QString::fromUtf8(columns[c].field));
-  for (int n = 0; rs->IsOpen() && !rs->IsEOF(); rs->MoveNext(), ++n) {
+  for (int n = 0; !rs->IsEOF(); rs->MoveNext(), ++n) {
     const AdoValue& key = rs->GetCollect(keyField);
     if (key.IsNull()) continue;
     const int row = m_list->InsertItem(n, QString::number(n));
@@ -121,9 +123,11 @@ void CHistoryView::RunQuery(const HistoryJoin& join) {
 void CHistoryView::OnDeleteRecord() {
   // The event itself, by its key: the history number alone is shared after a counter restart and by the other
   // kind's event of the same number.
-  const bool deleted = records::DeleteFirstConfirmedRow(this, *m_list, [this](int row) {
-    return records::RunDelete(QStringLiteral("delete from Tab_HistoryInfo where SerialNo = ? and IdCardType = ?"),
-                              {qint64(m_list->GetItemData(row)), QString::fromLatin1(m_description.cardType)});
+  const bool deleted = records::DeleteFirstConfirmedRow(this, *m_list, [this](int row) -> records::RowDelete {
+    return [key = qint64(m_list->GetItemData(row)), type = QString::fromLatin1(m_description.cardType)] {
+      return records::RunDelete(QStringLiteral("delete from Tab_HistoryInfo where SerialNo = ? and IdCardType = ?"),
+                                {key, type});
+    };
   });
   if (deleted) QueryRecords();
 }

@@ -31,7 +31,7 @@ struct HistoryDescription {
   const char* cardType;           // Tab_HistoryInfo.IdCardType of the listed rows
   HistoryJoin query;              // the button "查询" and the "weixin" refresh
   HistoryJoin device;             // the "device" refresh: card events whose card is still bound
-  bool otherSourceClears;         // a refresh from another source empties the list (else the list stays)
+  bool clearsFirst;               // queries and refreshes empty the list first, else only once a statement opened
   platform::UINT refreshMessage;  // sent by the station dialog: wParam the day, lParam the source word
   QString (*dayAtStart)(const QDate& today);
   const char* reportTitle;

@@ -139,6 +139,23 @@ TEST_F(CardReport, OpensEmptyWithItsControlsAndListsWhatTheFiltersSelect) {
   EXPECT_EQ(book.sheets, QStringList{"智能卡报表"});
 }
 
+TEST_F(CardReport, TheRowsStayUntilTheFinalStatementIsOpen) {
+  CCardMngView* view = Open();
+  ASSERT_TRUE(view);
+  Click(view, CCardMngView::IDC_QUERY);
+  ASSERT_EQ(view->List().GetItemCount(), 5);
+  // Without the stop records temp2 and then temp3 cannot be made, and the final statement finds no temp3.
+  Run("alter table Tab_StopCardInfo rename to Tab_StopCardGone");
+  QList<int> listedAtBox;
+  platform::InstallBoxAnswerer([&](const platform::BoxRequest&) {
+    listedAtBox << view->List().GetItemCount();
+    return int(platform::IDOK);
+  });
+  Click(view, CCardMngView::IDC_QUERY);
+  EXPECT_EQ(listedAtBox, (QList<int>{5, 5, 5}));
+  EXPECT_EQ(view->List().GetItemCount(), 0);
+}
+
 TEST_F(CardReport, ADeleteTakesTheCardsRegistrationAndStopRecordsTogether) {
   CCardMngView* view = Open();
   ASSERT_TRUE(view);

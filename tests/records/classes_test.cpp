@@ -179,6 +179,26 @@ TEST_F(ClassesTest, GradeRowsAreModifiedAndDeletedAsGradesLeavingTheirClasses) {
   EXPECT_EQ(One("select count(*) from Class where Gradecode = '01'"), "2");  // nothing cascades
 }
 
+TEST_F(ClassesTest, DeleteRemovesTheConfirmedRowWhenTheListIsFilledAgainInsideTheBox) {
+  Click(view, CClassMngView::IDC_QUERY);
+  SelectRow(RowWith(1, "01"));
+  // While the question is open the list turns to the classes of that grade, whose SNo are the grades' too.
+  QStringList texts;
+  platform::InstallBoxAnswerer([&](const platform::BoxRequest& r) {
+    texts << r.text;
+    if (r.type != platform::MB_YESNO) return int(platform::IDOK);
+    Pick(view, CClassMngView::IDC_GRADE, "小班");
+    Click(view, CClassMngView::IDC_QUERY);
+    EXPECT_EQ(view->ListedKind(), CClassMngView::RowKind::Class);
+    return int(platform::IDYES);
+  });
+  Click(view, CClassMngView::IDC_DELETE);
+  EXPECT_EQ(texts, (QStringList{"确认要删除？", "删除成功."}));
+  EXPECT_EQ(One("select count(*) from Grade where gradecode = '01'"), "0");
+  EXPECT_EQ(One("select count(*) from Grade"), "3");
+  EXPECT_EQ(One("select count(*) from Class"), "3");
+}
+
 TEST_F(ClassesTest, AClassRowWithoutAClassCodeIsStillAClassRow) {
   AddClass("", "空班", "01");
   Pick(view, CClassMngView::IDC_GRADE, "小班");
@@ -249,6 +269,40 @@ INSTANTIATE_TEST_SUITE_P(Classes, CodePool,
                                            PoolCase{"ClassWithoutGap", {"0301", "0302"}, "03", "03/0303"},
                                            PoolCase{"ClassWithGap", {"0301", "0303"}, "03", "03/0304"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClassesTest, PlusWithoutItsScratchCopyMakesNoCode) {
+  SeedPool({"0101", "0201"});
+  // A view of the scratch table's name can be neither dropped nor replaced by the copy.
+  Run("create view EduCode_tmp as select '07' as GradeCode, '0701' as ClassCode");
+  CAddClassDlg* dlg = OpenAdd();
+  ASSERT_NE(dlg, nullptr);
+  for (int radio : {CAddClassDlg::IDC_GRADE_RADIO, CAddClassDlg::IDC_CLASS_RADIO}) {
+    Radio(dlg, radio);
+    const bool grade = radio == CAddClassDlg::IDC_GRADE_RADIO;
+    if (!grade) Pick(dlg, CAddClassDlg::IDC_GRADECODE, "01");
+    boxes.clear();
+    Click(dlg, grade ? CAddClassDlg::IDC_ADD_GRADECODE : CAddClassDlg::IDC_ADD_CLASSCODE);
+    // The connection's texts for the drop and the copy; no success.
+    EXPECT_EQ(boxes.texts().size(), 2) << boxes.texts().join('|').toStdString();
+    EXPECT_EQ(Pool(), (QStringList{"01/0101", "02/0201"}));
+  }
+}
+
+TEST_F(ClassesTest, SubmitTakesTheCodesFromTheListsAsTheyShow) {
+  SeedPool({"0101", "0102"});
+  CAddClassDlg* dlg = OpenAdd();
+  Radio(dlg, CAddClassDlg::IDC_CLASS_RADIO);
+  Pick(dlg, CAddClassDlg::IDC_GRADECODE, "01");
+  Pick(dlg, CAddClassDlg::IDC_CLASSCODE, "0102");
+  Pick(dlg, CAddClassDlg::IDC_GRADECODE, "01");  // the class list filled again, nothing chosen in it
+  Radio(dlg, CAddClassDlg::IDC_GRADE_RADIO);     // and the grade list: both lists show no code now
+  Click(dlg, platform::IDOK);
+  // The codes chosen before went with the submit, so the "-" buttons have nothing to remove.
+  Click(dlg, CAddClassDlg::IDC_DELETE_GRADECODE);
+  Click(dlg, CAddClassDlg::IDC_DELETE_CLASSCODE);
+  EXPECT_EQ(boxes.texts(), (QStringList{"请选择年级代码.", "请选择年级代码.", "请选择班级代码."}));
+  EXPECT_EQ(Pool(), (QStringList{"01/0101", "01/0102"}));
+}
 
 TEST_F(ClassesTest, CodeButtonsNeedTheirChoiceAndMinusAsksFirst) {
   SeedPool({"0101", "0102", "0201"});

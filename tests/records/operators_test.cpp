@@ -88,8 +88,8 @@ TEST_F(OperatorsTest, AddsListsAndDeletesByName) {
     const char* box;
   } adds[] = {
       {"", "p", "用户名不能为空."},   {"amy", "", "密码不能为空."},
-      {"amy", "p1", "用户添加成功."}, {"amy", "p2", "用户添加成功."},  // a name in use is added again
-      {" ", " ", "用户添加成功."},                                     // blanks are a name and a password
+      {"amy", "p1", "用户添加成功."}, {"amy", "p2", "该用户名已存在."},  // one account per name
+      {" ", " ", "用户添加成功."},                                       // blanks are a name and a password
   };
   for (const Add& a : adds) {
     boxes.clear();
@@ -98,7 +98,7 @@ TEST_F(OperatorsTest, AddsListsAndDeletesByName) {
     Click(dlg, CDlgOperator::IDC_ADD);
     EXPECT_EQ(boxes.texts(), QStringList{QString::fromUtf8(a.box)}) << a.name << "/" << a.password;
   }
-  EXPECT_EQ(Listed(dlg), (QStringList{"0:amy", "1:amy", "2:"}));
+  EXPECT_EQ(Listed(dlg), (QStringList{"0:amy", "1: "}));
   EXPECT_EQ(One("select OpPwd from Operator where OpNo = 1"), Digest("p1"));
   EXPECT_EQ(One("select CreateTime from Operator where OpNo = 2"), "2024-03-05 10:00:00");
   EXPECT_EQ(dlg->GetDlgItemText(CDlgOperator::IDC_OP_NAME), " ");  // the edits keep their texts
@@ -109,7 +109,7 @@ TEST_F(OperatorsTest, AddsListsAndDeletesByName) {
   Click(dlg, CDlgOperator::IDC_DELETE);
   EXPECT_EQ(boxes.texts(), (QStringList{"确认要删除？", "删除成功."}));
   EXPECT_EQ(Stored(), QStringList{" "});
-  EXPECT_EQ(Listed(dlg), QStringList{"0:"});
+  EXPECT_EQ(Listed(dlg), QStringList{"0: "});
 
   boxes.clear();
   SelectNames(dlg, {});
@@ -143,6 +143,59 @@ TEST_F(OperatorsTest, OnlyTheAccountNamedExactlySorelIsKept) {
     EXPECT_EQ(asked, c.asked) << c.selected.join(',').toStdString();
     EXPECT_EQ(Stored(), c.left) << c.selected.join(',').toStdString();
   }
+}
+
+TEST_F(OperatorsTest, NamesGoAsStoredAndEachNameIsOneAccount) {
+  for (const char* name : {"abc ", "sorel ", "sorel"}) AddAccount(name, "x");
+  CDlgOperator* dlg = OpenOperators();
+  ASSERT_NE(dlg, nullptr);
+  Click(dlg, CDlgOperator::IDC_QUERY);
+  EXPECT_EQ(Listed(dlg), (QStringList{"0:abc ", "1:sorel ", "2:sorel"}));
+  struct Case {
+    const char* name;
+    QStringList asked;
+    QStringList left;
+  } cases[] = {
+      {"abc ", {"确认要删除？", "删除成功."}, {"sorel ", "sorel"}},
+      {"sorel ", {"确认要删除？", "删除成功."}, {"sorel"}},  // not the super user
+      {"sorel", {"超级用户不可删除."}, {"sorel"}},
+  };
+  for (const Case& c : cases) {
+    asked.clear();
+    AnswerBoxes({platform::IDYES, platform::IDOK});
+    SelectNames(dlg, {QString::fromUtf8(c.name)});
+    Click(dlg, CDlgOperator::IDC_DELETE);
+    EXPECT_EQ(asked, c.asked) << c.name;
+    EXPECT_EQ(Stored(), c.left) << c.name;
+  }
+  Type(dlg, CDlgOperator::IDC_OP_PWD, "p");
+  for (const auto& [name, box] : {std::pair{"sorel", "该用户名已存在."}, {"sorel ", "用户添加成功."}}) {
+    asked.clear();
+    Type(dlg, CDlgOperator::IDC_OP_NAME, QString::fromUtf8(name));
+    Click(dlg, CDlgOperator::IDC_ADD);
+    EXPECT_EQ(asked, QStringList{QString::fromUtf8(box)}) << name;
+  }
+  EXPECT_EQ(Stored(), (QStringList{"sorel", "sorel "}));
+}
+
+TEST_F(OperatorsTest, AFailedReadEmptiesTheListAndAddsNothing) {
+  AddAccount("amy", "x");
+  CDlgOperator* dlg = OpenOperators();
+  ASSERT_NE(dlg, nullptr);
+  Click(dlg, CDlgOperator::IDC_QUERY);
+  ASSERT_EQ(Listed(dlg), QStringList{"0:amy"});
+  Run("alter table Operator rename to OperatorGone");
+  boxes.clear();
+  Click(dlg, CDlgOperator::IDC_QUERY);
+  EXPECT_EQ(boxes.texts().size(), 1);  // the connection's
+  EXPECT_TRUE(Listed(dlg).isEmpty());
+  boxes.clear();
+  Type(dlg, CDlgOperator::IDC_OP_NAME, "bob");
+  Type(dlg, CDlgOperator::IDC_OP_PWD, "p");
+  Click(dlg, CDlgOperator::IDC_ADD);
+  EXPECT_EQ(boxes.texts().size(), 1);  // the name could not be looked up: nothing is added
+  Run("alter table OperatorGone rename to Operator");
+  EXPECT_EQ(Stored(), QStringList{"amy"});
 }
 
 TEST_F(OperatorsTest, PasswordChangeOfTheLoggedInAccount) {

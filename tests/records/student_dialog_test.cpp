@@ -278,6 +278,30 @@ TEST_F(StudentDialogTest, ReusedModifyDialogDropsThePhotographOfTheRowBefore) {
   EXPECT_EQ(boxes.texts(), QStringList{"请上传相应照片."});
 }
 
+TEST_F(StudentDialogTest, ARowThatCannotBeReadKeepsTheFieldsFilledAndThePhotograph) {
+  AddStudent("13", "王三", "01", "0102");
+  QFile photo(Photo("baby101.jpg"));
+  ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
+  const QByteArray bytes = photo.readAll();
+  Run("update Tab_StudentInfo set StuImage = ? where StuNo = '12'", {bytes});
+  CDlgAddStu* dlg = OpenModify("12");
+  ASSERT_TRUE(dlg->Picture().HasPicture());
+  Select(view, {"13"});
+  Run("alter table Tab_StudentInfo rename to Tab_StudentGone");
+  Click(view, CStuMngView::IDC_MODIFY);
+  Run("alter table Tab_StudentGone rename to Tab_StudentInfo");
+  EXPECT_TRUE(boxes.texts().isEmpty());  // not reported
+  EXPECT_EQ(dlg->GetDlgItemText(CDlgAddStu::IDC_NAME), "王三");
+  EXPECT_EQ(dlg->GetDlgItemText(CDlgAddStu::IDC_CLASS), "二班");
+  EXPECT_EQ(dlg->PhotoBytes(), bytes);
+  EXPECT_TRUE(dlg->Picture().HasPicture());
+  // No row was loaded: "提交" writes over none.
+  Type(dlg, CDlgAddStu::IDC_REMARK, "改过");
+  Click(dlg, platform::IDOK);
+  EXPECT_EQ(One("select count(*) from Tab_StudentInfo where StuRemark = '改过'"), "0");
+  EXPECT_EQ(Stored("StuName", "12"), "王一");
+}
+
 TEST_F(StudentDialogTest, ModifyWritesOnlyTheLoadedRowAndNothingWhenItIsGone) {
   // A second row of the same number: only the loaded one (the first) is written.
   AddStudent("12", "同号", "01", "0101");

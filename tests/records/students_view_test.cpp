@@ -312,6 +312,34 @@ TEST_F(StudentsTest, DialogsOutliveTheirWindowAndGoOnceHidden) {
   EXPECT_TRUE(kept.isNull());
 }
 
+TEST_F(StudentsTest, MinimisingADialogKeepsWhatWasTyped) {
+  CStuMngView* view = OpenStudents();
+  Click(view, CStuMngView::IDC_QUERY);
+  Click(view, CStuMngView::IDC_ADD);
+  ASSERT_EQ(Shown<CDlgAddStu>().size(), 1);
+  QPointer<CDlgAddStu> add = Shown<CDlgAddStu>().front();
+  Select(view, {"12"});
+  Click(view, CStuMngView::IDC_MODIFY);
+  QPointer<CDlgAddStu> kept = view->ModifyDialog();
+  main->MdiArea()->closeAllSubWindows();  // the modify dialog is kept by nobody now
+  Settle();
+  // The add dialog goes once it is closed; so does the modify dialog of the window closed since.
+  for (const QPointer<CDlgAddStu>& dlg : {add, kept}) {
+    ASSERT_FALSE(dlg.isNull());
+    Type(dlg.data(), CDlgAddStu::IDC_REMARK, "正在填写");
+    dlg->showMinimized();
+    Settle();
+    ASSERT_FALSE(dlg.isNull());
+    EXPECT_TRUE(dlg->isMinimized());
+    dlg->showNormal();
+    Settle();
+    EXPECT_EQ(dlg->GetDlgItemText(CDlgAddStu::IDC_REMARK), "正在填写");
+    Click(dlg.data(), platform::IDCANCEL);
+    Settle();
+    EXPECT_TRUE(dlg.isNull());
+  }
+}
+
 TEST_F(StudentsTest, ExportWritesTheListAsTheStudentsReport) {
   CStuMngView* view = OpenStudents();
   Click(view, CStuMngView::IDC_QUERY);

@@ -141,6 +141,18 @@ TEST_F(AttendanceHistory, DeleteRemovesThatAttendanceAndLeavesTheHandoverOfTheSa
   EXPECT_EQ(Listed(), (QStringList{k0810, k0820, k0830}));  // the query after the delete
 }
 
+TEST_F(AttendanceHistory, AFailedQueryOrRefreshLeavesTheListAsItWas) {
+  OpenAttendance();
+  Click(View::IDC_QUERY);
+  ASSERT_EQ(Listed(), (QStringList{k0810, k0820, k0830}));
+  Run("alter table Tab_TeacherInfo rename to Tab_TeacherGone", {});
+  boxes.clear();
+  Click(View::IDC_QUERY);
+  Refresh("2024-3-4", "device");
+  EXPECT_EQ(boxes.texts().size(), 2);  // the connection's, once for each statement
+  EXPECT_EQ(Listed(), (QStringList{k0810, k0820, k0830}));
+}
+
 // The main frame after a login: 32790 opens this window; its start button opens the one attendance dialog.
 class AttendanceHistoryInFrame : public AttendanceHistory {
  protected:

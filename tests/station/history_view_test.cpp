@@ -186,6 +186,28 @@ TEST_F(HistoryTest, DeleteRemovesExactlyTheChosenHandover) {
   EXPECT_EQ(Count("SwingCardTime = '2024-3-5 9:0:0'"), "0");
 }
 
+TEST_F(HistoryTest, DeleteRemovesTheConfirmedEventWhenARefreshRefillsTheListInsideTheBox) {
+  Open();
+  Refresh(*view, "2024-3-4", "weixin");
+  ASSERT_EQ(Listed(), QStringList{"2024-3-4 8:0:0"});
+  view->List().SetItemState(0, CListCtrlCl::LVIS_SELECTED, CListCtrlCl::LVIS_SELECTED);
+  // While the question is open the handover dialog records a card event of today and refreshes the window.
+  QStringList texts, listedInBox;
+  platform::InstallBoxAnswerer([&](const platform::BoxRequest& r) {
+    texts << r.text;
+    if (r.type != platform::MB_YESNO) return int(platform::IDOK);
+    Refresh(*view, "2024-3-5", "device");
+    listedInBox = Listed();
+    return int(platform::IDYES);
+  });
+  Click(CTovraneView::IDC_DELETE);
+  platform::InstallBoxAnswerer({});
+  EXPECT_EQ(listedInBox, (QStringList{k0805, k1630, k0900}));  // the refill happened inside the box
+  EXPECT_EQ(texts, (QStringList{"确认要删除？", "删除成功."}));
+  EXPECT_EQ(Count("SwingCardTime = '2024-3-4 8:0:0'"), "0");
+  EXPECT_EQ(Count("1 = 1"), "7");  // today's events all stay
+}
+
 TEST_F(HistoryTest, DeleteOfAnEventAlreadyGoneSaysSoAndNothingSelectedAsksNothing) {
   Open();
   Click(CTovraneView::IDC_QUERY);
