@@ -134,8 +134,7 @@ TEST(UpdateNet, InstallsOnlyWholeSignedFiles) {
   r.server.SetAnswer("/files/moved.txt.sig", redirect(r.url("plain.txt.sig")));
   r.server.SetAnswer("/files/local.txt", redirect("file://" + target.file("kept.txt").toStdString()));
   r.server.SetAnswer("/files/local.txt.sig", redirect(r.url("plain.txt.sig")));
-  EXPECT_EQ(DownloadAndInstall(r.url("moved.txt"), target.file("moved.txt"), {r.key.get(), r.version, "plain.txt"}),
-            0);
+  EXPECT_EQ(DownloadAndInstall(r.url("moved.txt"), target.file("moved.txt"), {r.key.get(), r.version, "plain.txt"}), 0);
   EXPECT_EQ(target.read("moved.txt"), "plain bytes");
   EXPECT_EQ(DownloadAndInstall(r.url("local.txt"), target.file("local.txt"), {r.key.get(), r.version, "plain.txt"}),
             -1);
@@ -153,7 +152,8 @@ TEST(UpdateNet, AFetchedFileWaitsBesideItsTarget) {
   target.write("a.txt", "old");
   for (const bool install : {false, true}) {
     SCOPED_TRACE(install);
-    std::unique_ptr<StagedFile> file = DownloadFile(r.url("a.txt"), target.file("a.txt"), {r.key.get(), r.version, "a.txt"});
+    std::unique_ptr<StagedFile> file =
+        DownloadFile(r.url("a.txt"), target.file("a.txt"), {r.key.get(), r.version, "a.txt"});
     ASSERT_TRUE(file);
     EXPECT_EQ(target.read("a.txt"), "old");
     ASSERT_EQ(FilesIn(target.path()).size(), 2);
@@ -180,7 +180,8 @@ TEST(UpdateNet, AFailingWriteIsAFailedFetch) {
   rlimit small = old;
   small.rlim_cur = 10000;
   setrlimit(RLIMIT_FSIZE, &small);
-  const bool fetched = bool(DownloadFile(r.url("big.bin"), target.file("big.bin"), {r.key.get(), r.version, "big.bin"}));
+  const bool fetched =
+      bool(DownloadFile(r.url("big.bin"), target.file("big.bin"), {r.key.get(), r.version, "big.bin"}));
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, previous);
   EXPECT_FALSE(fetched);
@@ -202,7 +203,7 @@ TEST(UpdateNet, CancellingStopsTheTransferAndRemovesItsFile) {
   });
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(DownloadFile(r.url("big.bin"), target.file("big.bin"), {r.key.get(), r.version, "big.bin"},
-                           [&] { return bool(cancel); }));
+                            [&] { return bool(cancel); }));
   canceller.join();
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
   EXPECT_TRUE(FilesIn(target.path()).isEmpty());

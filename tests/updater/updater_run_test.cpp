@@ -62,7 +62,9 @@ class Elsewhere {
     for (pid_t pid : ProcessesByExecutable(path_)) kill(pid, SIGKILL);
   }
   // Started, and neither asked to end nor killed.
-  bool Runs() const { return Log().startsWith("start") && !Log().contains("end") && !ProcessesByExecutable(path_).empty(); }
+  bool Runs() const {
+    return Log().startsWith("start") && !Log().contains("end") && !ProcessesByExecutable(path_).empty();
+  }
 
  private:
   QByteArray Log() const {
@@ -268,7 +270,7 @@ TEST_F(UpdaterRun, AFailingFileInstallsNoneAndTheMainProgramRunsAgain) {
   struct Case {
     const char* what;
     std::function<void(UpdaterRun&, const std::string& b)> spoil;  // spoils file b of a, b, c
-    QString bar = "33%";                                            // a was fetched whole and signed
+    QString bar = "33%";                                           // a was fetched whole and signed
   };
   const EvpKey stranger = updatetest::MakeKey();
   const auto fault = [](TinyHttpServer::Fault f) {
