@@ -5,7 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <thread>
 
 namespace platform {
@@ -22,7 +25,13 @@ bool HasEnded(pid_t pid) {
 
 }  // namespace
 
-std::vector<pid_t> ProcessesByExecutableName(const std::string& name) {
+std::vector<pid_t> ProcessesByExecutable(const QString& path) {
+  // The folder as the kernel names it; the file itself may be gone while an old copy of it still runs.
+  const QFileInfo file(path);
+  const QString folder = QFileInfo(file.path()).canonicalFilePath();
+  if (folder.isEmpty()) return {};
+  const std::string wanted = QFile::encodeName(folder + '/' + file.fileName()).toStdString();
+  const std::string replaced = wanted + " (deleted)";  // how the kernel shows an executable replaced since
   std::vector<pid_t> found;
   const pid_t self = getpid();
   for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -33,8 +42,8 @@ std::vector<pid_t> ProcessesByExecutableName(const std::string& name) {
     const std::string link = "/proc/" + entry.toStdString() + "/exe";
     const ssize_t n = readlink(link.c_str(), target, sizeof target);
     if (n <= 0 || n == ssize_t(sizeof target)) continue;
-    const std::string path(target, size_t(n));
-    if (path.substr(path.rfind('/') + 1) == name) found.push_back(pid);
+    const std::string_view running(target, size_t(n));
+    if (running == wanted || running == replaced) found.push_back(pid);
   }
   std::sort(found.begin(), found.end());
   return found;

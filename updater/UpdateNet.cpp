@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/http.h"
 #include "updater/UpdateSignature.h"
@@ -60,19 +61,20 @@ struct MdCtxFree {
   void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
 };
 
-// A temporary file beside the target, removed unless it was renamed over the target.
+// A temporary file beside the target, removed unless it is kept for installing.
 class TempFile {
  public:
   explicit TempFile(const QString& target) {
     const QFileInfo info(target);
     name_ = QFile::encodeName(info.path() + "/." + info.fileName() + ".update-XXXXXX").toStdString();
     fd_ = mkstemp(name_.data());
+    created_ = fd_ >= 0;
   }
   ~TempFile() {
     if (fd_ >= 0) close(fd_);
-    if (!renamed_ && fd_ >= 0) unlink(name_.c_str());
+    if (created_ && !kept_) unlink(name_.c_str());
   }
-  bool ok() const { return fd_ >= 0; }
+  bool ok() const { return created_; }
   bool Write(const char* data, size_t size) {
     while (size > 0) {
       const ssize_t n = write(fd_, data, size);
@@ -83,17 +85,22 @@ class TempFile {
     }
     return true;
   }
-  // Flushed to the disk before the rename, so that a power cut never leaves a torn program file.
-  bool Install(const QString& target, mode_t mode) {
-    if (fchmod(fd_, mode) != 0 || fsync(fd_) != 0) return false;
-    renamed_ = rename(name_.c_str(), QFile::encodeName(target).constData()) == 0;
-    return renamed_;
+  // Flushed to the disk before any rename, so that a power cut never leaves a torn program file, and a full disk
+  // shows here rather than after files were installed.
+  bool Finish(mode_t mode) {
+    const bool flushed = fchmod(fd_, mode) == 0 && fsync(fd_) == 0;
+    return close(std::exchange(fd_, -1)) == 0 && flushed;
+  }
+  std::string Keep() {
+    kept_ = true;
+    return name_;
   }
 
  private:
   std::string name_;
   int fd_ = -1;
-  bool renamed_ = false;
+  bool created_ = false;
+  bool kept_ = false;
 };
 
 }  // namespace
@@ -109,15 +116,27 @@ std::string HttpGetText(const std::string& url, const std::function<bool()>& can
   return body.toStdString();
 }
 
-int DownloadFile(const std::string& url, const QString& path, const FileCheck& check,
-                 const std::function<bool()>& cancelled) {
+StagedFile::StagedFile(std::string temporary, const QString& target)
+    : temporary_(std::move(temporary)), target_(QFile::encodeName(target).toStdString()) {}
+
+StagedFile::~StagedFile() {
+  if (!installed_) unlink(temporary_.c_str());
+}
+
+bool StagedFile::Install() {
+  installed_ = rename(temporary_.c_str(), target_.c_str()) == 0;
+  return installed_;
+}
+
+std::unique_ptr<StagedFile> DownloadFile(const std::string& url, const QString& path, const FileCheck& check,
+                                         const std::function<bool()>& cancelled) {
   QByteArray signature;
   if (!FetchSmall(RequestOf(url + ".sig", cancelled), kMaxSignatureBytes, &signature) ||
       signature.size() != kSignatureSize)
-    return -1;
+    return nullptr;
   TempFile temp(path);
   std::unique_ptr<EVP_MD_CTX, MdCtxFree> md(EVP_MD_CTX_new());
-  if (!temp.ok() || !md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1) return -1;
+  if (!temp.ok() || !md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1) return nullptr;
   QByteArray head;  // the first bytes, which tell an executable
   const platform::HttpResult result =
       platform::HttpTransfer(RequestOf(url, cancelled), [&](const char* data, size_t size) {
@@ -128,10 +147,12 @@ int DownloadFile(const std::string& url, const QString& path, const FileCheck& c
   unsigned int digestSize = 0;
   if (!result.ok() || EVP_DigestFinal_ex(md.get(), digest.data(), &digestSize) != 1 ||
       !VerifyUpdateSignature(check.publicKey, signature, check.version, check.name, digest))
-    return -1;
+    return nullptr;
   struct stat installed {};
   const bool replacing = stat(QFile::encodeName(path).constData(), &installed) == 0;
+  if (replacing && !S_ISREG(installed.st_mode)) return nullptr;  // a folder in the way would fail the rename
   const bool executable = head.startsWith("\177ELF") || head.startsWith("#!");
   const mode_t mode = replacing ? (installed.st_mode & 07777) : (executable ? 0755 : 0644);
-  return temp.Install(path, mode) ? 0 : -1;
+  if (!temp.Finish(mode)) return nullptr;
+  return std::make_unique<StagedFile>(temp.Keep(), path);
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 inline constexpr char kHttpError[] = "Error";
@@ -30,10 +31,29 @@ struct FileCheck {
   std::string name;     // the file's name as the answer lists it
 };
 
+// A fetched file, whole and signed, waiting in a temporary file beside its target until `Install` renames it over
+// the target; the temporary file is removed when the object ends uninstalled.
+class StagedFile {
+ public:
+  StagedFile(std::string temporary, const QString& target);
+  ~StagedFile();
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  // Only a rename within one folder, so it cannot fail for want of space; false when the rename failed.
+  bool Install();
+
+ private:
+  std::string temporary_;
+  std::string target_;
+  bool installed_ = false;
+};
+
 // Fetches `url` (http or https; a few redirects followed) into a temporary file beside `path`, digesting the bytes
-// as they arrive, checks the signature at `url` + ".sig", and only then renames the file over `path`. A replaced
-// file keeps its mode; a new one gets 0644, or 0755 when its bytes begin as an executable ("\177ELF", "#!").
-// 0 when installed; -1 otherwise (no answer, an error status, a short body, a failed write, a bad signature,
-// `cancelled`), and then `path` is as it was and no temporary file is left.
-int DownloadFile(const std::string& url, const QString& path, const FileCheck& check,
-                 const std::function<bool()>& cancelled = {});
+// as they arrive, checks the signature at `url` + ".sig", gives the file its mode and flushes it to the disk, so
+// that installing it is a rename alone. A file replacing one keeps that one's mode; a new one gets 0644, or 0755
+// when its bytes begin as an executable ("\177ELF", "#!"). Null (and then no temporary file is left) when there is
+// no answer, an error status, a short body, a failed write, a bad signature, something other than a file at
+// `path`, or `cancelled`; `path` itself is never touched here.
+std::unique_ptr<StagedFile> DownloadFile(const std::string& url, const QString& path, const FileCheck& check,
+                                         const std::function<bool()>& cancelled = {});

@@ -1,6 +1,9 @@
 #include "updater/UpdateThread.h"
 
 #include <QProcess>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "core/Config.h"
 #include "core/StationSettings.h"
@@ -72,26 +75,25 @@ class UpdateRun {
 
     stopped_ = KillProcessByName(processName_);
     dlg_->SendMessage(WM_UPDATERDLG_SHOW, SW_SHOW);
-    size_t installedCount = 0;
+    // Every file is fetched and checked beside its target before any is installed, so that a file that fails
+    // leaves the installation whole as it was; the version is recorded only then, so the update is offered again.
+    if (std::any_of(answer->names.begin(), answer->names.end(), IsRefusedName)) return Fail();
+    std::vector<std::unique_ptr<StagedFile>> staged;
     int position = 0;
     for (const std::string& name : answer->names) {
+      const FileCheck check{key.get(), answer->version, name};
+      staged.push_back(DownloadFile(answer->base + LocalName(name), folder + FromAnsi(LocalName(name)), check,
+                                    [this] { return Cancelled(); }));
       if (Cancelled()) return;
-      if (!IsRefusedName(name)) {
-        const FileCheck check{key.get(), answer->version, name};
-        const QString path = folder + FromAnsi(LocalName(name));
-        if (DownloadFile(answer->base + LocalName(name), path, check, [this] { return Cancelled(); }) == 0)
-          ++installedCount;
-      }
-      if (Cancelled()) return;
+      if (!staged.back()) return Fail();
       if (position < 100) {
         position += answer->step;
         dlg_->m_wndProgress.SetPos(position);
       }
     }
-    // The version is recorded only once every listed file is in, so an incomplete update is offered again.
-    if (installedCount != answer->names.size() ||
-        !WritePrivateProfileStringA(config::kVer.section, config::kVer.key, answer->version, ini))
-      return Fail();
+    for (const auto& file : staged)  // renames alone, which an Esc does not cut short: never half new
+      if (!file->Install()) return Fail();
+    if (!WritePrivateProfileStringA(config::kVer.section, config::kVer.key, answer->version, ini)) return Fail();
     if (Box(kSuccess, kBoxTitle, MB_OKCANCEL) == IDOK && !Cancelled()) StartMainProgram(folder, processName_);
   }
 
@@ -114,7 +116,7 @@ int UpdateThreadProc(CFennorkDlg* dialog) {
 }
 
 bool KillProcessByName(const std::string& name, std::chrono::milliseconds grace) {
-  const std::vector<pid_t> found = ProcessesByExecutableName(name);
+  const std::vector<pid_t> found = ProcessesByExecutable(GetProgramFolder() + FromAnsi(name));
   if (found.empty()) return false;
   EndProcess(found.front(), grace);
   return true;

@@ -67,9 +67,10 @@ Server* g_server = nullptr;
 
 void BM_DownloadFile(benchmark::State& state) {
   const QString path = g_server->target.filePath("big.bin");
-  for (auto _ : state)
-    if (DownloadFile(g_server->url, path, {g_server->key.get(), kVersion, "big.bin"}) != 0)
-      state.SkipWithError("the download failed");
+  for (auto _ : state) {
+    const auto file = DownloadFile(g_server->url, path, {g_server->key.get(), kVersion, "big.bin"});
+    if (!file || !file->Install()) state.SkipWithError("the download failed");
+  }
   state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
 BENCHMARK(BM_DownloadFile)->Unit(benchmark::kMillisecond)->UseRealTime();

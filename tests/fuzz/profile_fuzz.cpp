@@ -19,4 +19,5 @@ void FuzzOne(const uint8_t* data, size_t size) {
   platform::GetPrivateProfileStringA("a", "b", "", path);
   platform::WritePrivateProfileString("SETION2", "ConnHisNo", "000001", qpath);
   platform::GetPrivateProfileInt("SETION2", "ConnHisNo", 0, qpath);
+  QFile::remove(qpath);  // nothing left behind once the run ends
 }

@@ -1,5 +1,5 @@
-// The updater's requests: the version query's headers and failures, and a file installed only when whole and
-// signed, with its mode, never leaving a temporary file.
+// The updater's requests: the version query's headers and failures, and a file fetched beside its target and
+// installable only when whole and signed, with its mode, never leaving a temporary file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -31,6 +31,12 @@ mode_t ModeOf(const QString& path) {
 
 QStringList FilesIn(const QString& folder) {
   return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Fetched and at once installed: 0, or -1 when either fails.
+int DownloadAndInstall(const std::string& url, const QString& path, const FileCheck& check) {
+  const std::unique_ptr<StagedFile> file = DownloadFile(url, path, check);
+  return file && file->Install() ? 0 : -1;
 }
 
 TEST(UpdateNet, VersionQuerySendsItsHeadersAndTakesOnlySuccess) {
@@ -74,6 +80,7 @@ TEST(UpdateNet, InstallsOnlyWholeSignedFiles) {
   r.Add("nosig.txt", "bytes");
   r.Add("sub/in.txt", "in a folder");
   r.Add("nofolder/x.txt", "bytes");
+  r.Add("adir", "bytes");
   QFile::remove(r.files.file("nosig.txt.sig"));
   r.server.SetFault("/files/missing.txt", TinyHttpServer::Fault::NotFound);
   r.server.SetFault("/files/short.txt", TinyHttpServer::Fault::Short);
@@ -82,6 +89,7 @@ TEST(UpdateNet, InstallsOnlyWholeSignedFiles) {
   target.write("stranger.txt", "old bytes");
   QFile::setPermissions(target.file("kept.txt"), QFile::ReadOwner | QFile::WriteOwner);
   QDir().mkpath(target.file("sub"));
+  QDir().mkpath(target.file("adir"));
 
   struct Case {
     std::string name;
@@ -103,12 +111,13 @@ TEST(UpdateNet, InstallsOnlyWholeSignedFiles) {
       {"nosig.txt", -1, "", 0},
       {"sub/in.txt", 0, "in a folder", 0644},
       {"nofolder/x.txt", -1, "", 0},  // its folder cannot take the file
+      {"adir", -1, "", 0},            // a folder stands in the way
   };
   QFile::setPermissions(target.file("stranger.txt"),
                         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
   for (const Case& c : cases) {
     const QString path = target.file(QString::fromStdString(c.name));
-    EXPECT_EQ(DownloadFile(r.url(c.name), path, {r.key.get(), r.version, c.name}), c.result) << c.name;
+    EXPECT_EQ(DownloadAndInstall(r.url(c.name), path, {r.key.get(), r.version, c.name}), c.result) << c.name;
     EXPECT_EQ(target.read(QString::fromStdString(c.name)), c.bytes) << c.name;
     if (!c.bytes.isEmpty()) {
       EXPECT_EQ(ModeOf(path), c.mode) << c.name;
@@ -125,11 +134,37 @@ TEST(UpdateNet, InstallsOnlyWholeSignedFiles) {
   r.server.SetAnswer("/files/moved.txt.sig", redirect(r.url("plain.txt.sig")));
   r.server.SetAnswer("/files/local.txt", redirect("file://" + target.file("kept.txt").toStdString()));
   r.server.SetAnswer("/files/local.txt.sig", redirect(r.url("plain.txt.sig")));
-  EXPECT_EQ(DownloadFile(r.url("moved.txt"), target.file("moved.txt"), {r.key.get(), r.version, "plain.txt"}), 0);
+  EXPECT_EQ(DownloadAndInstall(r.url("moved.txt"), target.file("moved.txt"), {r.key.get(), r.version, "plain.txt"}), 0);
   EXPECT_EQ(target.read("moved.txt"), "plain bytes");
-  EXPECT_EQ(DownloadFile(r.url("local.txt"), target.file("local.txt"), {r.key.get(), r.version, "plain.txt"}), -1);
+  EXPECT_EQ(DownloadAndInstall(r.url("local.txt"), target.file("local.txt"), {r.key.get(), r.version, "plain.txt"}),
+            -1);
   EXPECT_EQ(FilesIn(target.file("sub")), QStringList({"in.txt"}));
-  EXPECT_EQ(DownloadFile(r.url("plain.txt"), target.file("x"), {nullptr, r.version, "plain.txt"}), -1);
+  EXPECT_EQ(DownloadAndInstall(r.url("plain.txt"), target.file("x"), {nullptr, r.version, "plain.txt"}), -1);
+}
+
+// Until it is installed a fetched file waits beside its target, which stays as it was; one never installed leaves
+// nothing behind.
+TEST(UpdateNet, AFetchedFileWaitsBesideItsTarget) {
+  QuickLimits quick;
+  Release r;
+  testsupport::ScratchFolder target;
+  r.Add("a.txt", "new");
+  target.write("a.txt", "old");
+  for (const bool install : {false, true}) {
+    SCOPED_TRACE(install);
+    std::unique_ptr<StagedFile> file =
+        DownloadFile(r.url("a.txt"), target.file("a.txt"), {r.key.get(), r.version, "a.txt"});
+    ASSERT_TRUE(file);
+    EXPECT_EQ(target.read("a.txt"), "old");
+    ASSERT_EQ(FilesIn(target.path()).size(), 2);
+    EXPECT_TRUE(FilesIn(target.path())[0].startsWith(".a.txt.update-"));
+    if (install) {
+      EXPECT_TRUE(file->Install());
+    }
+    file.reset();
+    EXPECT_EQ(target.read("a.txt"), install ? "new" : "old");
+    EXPECT_EQ(FilesIn(target.path()), QStringList({"a.txt"}));
+  }
 }
 
 // A full disk, as a file size limit makes it: the write fails, the fetch fails, nothing is left behind.
@@ -145,10 +180,11 @@ TEST(UpdateNet, AFailingWriteIsAFailedFetch) {
   rlimit small = old;
   small.rlim_cur = 10000;
   setrlimit(RLIMIT_FSIZE, &small);
-  const int result = DownloadFile(r.url("big.bin"), target.file("big.bin"), {r.key.get(), r.version, "big.bin"});
+  const bool fetched =
+      bool(DownloadFile(r.url("big.bin"), target.file("big.bin"), {r.key.get(), r.version, "big.bin"}));
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, previous);
-  EXPECT_EQ(result, -1);
+  EXPECT_FALSE(fetched);
   EXPECT_EQ(target.read("big.bin"), "old");
   EXPECT_EQ(FilesIn(target.path()), QStringList({"big.bin"}));
 }
@@ -166,9 +202,8 @@ TEST(UpdateNet, CancellingStopsTheTransferAndRemovesItsFile) {
     cancel = true;
   });
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(DownloadFile(r.url("big.bin"), target.file("big.bin"), {r.key.get(), r.version, "big.bin"},
-                         [&] { return bool(cancel); }),
-            -1);
+  EXPECT_FALSE(DownloadFile(r.url("big.bin"), target.file("big.bin"), {r.key.get(), r.version, "big.bin"},
+                            [&] { return bool(cancel); }));
   canceller.join();
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
   EXPECT_TRUE(FilesIn(target.path()).isEmpty());

@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -48,6 +50,31 @@ struct DialogSpy : QObject {
   }
 };
 
+// The stand-in under a given name in a folder of its own (not the program folder), running while the object lives.
+class Elsewhere {
+ public:
+  explicit Elsewhere(const std::string& name) : path_(dir_.filePath(QString::fromStdString(name))) {
+    EXPECT_TRUE(QFile::copy(KV_DUMMY_PROGRAM, path_));
+    EXPECT_TRUE(QProcess::startDetached(path_, {}));
+    for (int i = 0; i < 500 && Log().isEmpty(); ++i) std::this_thread::sleep_for(10ms);
+  }
+  ~Elsewhere() {
+    for (pid_t pid : ProcessesByExecutable(path_)) kill(pid, SIGKILL);
+  }
+  // Started, and neither asked to end nor killed.
+  bool Runs() const {
+    return Log().startsWith("start") && !Log().contains("end") && !ProcessesByExecutable(path_).empty();
+  }
+
+ private:
+  QByteArray Log() const {
+    QFile log(dir_.filePath("starts.log"));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+  }
+  QTemporaryDir dir_;
+  QString path_;
+};
+
 class UpdaterRun : public ::testing::Test {
  public:                               // the cases' set-up functions reach it through a reference
   updatetest::Release release;         // first, so that the program folder below is the updater's
@@ -86,10 +113,12 @@ class UpdaterRun : public ::testing::Test {
     KillMains();
   }
 
+  // The main programs of the program folder that run.
+  std::vector<pid_t> Mains() { return ProcessesByExecutable(program.file(QString::fromStdString(dummy))); }
   // Ends every main program of this test and forgets its starts.
   void KillMains() {
-    for (pid_t pid : ProcessesByExecutableName(dummy)) kill(pid, SIGKILL);
-    for (int i = 0; i < 100 && !ProcessesByExecutableName(dummy).empty(); ++i) std::this_thread::sleep_for(10ms);
+    for (pid_t pid : Mains()) kill(pid, SIGKILL);
+    for (int i = 0; i < 100 && !Mains().empty(); ++i) std::this_thread::sleep_for(10ms);
     QFile::remove(program.file("starts.log"));
   }
 
@@ -142,6 +171,14 @@ class UpdaterRun : public ::testing::Test {
   }
   QStringList ProgramFiles() {
     return QDir(program.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  }
+  // The fetched files that wait to be installed, in every folder of the program folder.
+  QStringList Temporaries() {
+    QStringList found;
+    for (QDirIterator it(program.path(), {"*.update-*"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();)
+      found << it.next();
+    return found;
   }
 };
 
@@ -198,10 +235,11 @@ TEST_F(UpdaterRun, EndsWithNothingChangedWhenNoUpdateIsOffered) {
       EXPECT_EQ(release.server.requests().size(), requests);
     }
   }
-  EXPECT_EQ(ProcessesByExecutableName(dummy).size(), 1u);
+  EXPECT_EQ(Mains().size(), 1u);
 }
 
 TEST_F(UpdaterRun, InstallsSignedFilesAndOffersTheStart) {
+  const Elsewhere twin(dummy);  // started first, so that it comes first by id
   for (const int choice : {IDOK, IDCANCEL}) {
     SCOPED_TRACE(choice);
     WriteIni(config::kVer, "2.0.0.0");
@@ -219,17 +257,20 @@ TEST_F(UpdaterRun, InstallsSignedFilesAndOffersTheStart) {
     EXPECT_EQ(program.read("a.txt"), "new a");
     EXPECT_EQ(program.read("b.txt"), "new b");
     EXPECT_EQ(program.read("sub/c.txt"), "new c");
+    EXPECT_EQ(Temporaries(), QStringList());
     EXPECT_EQ(Count("end"), 1);
+    EXPECT_TRUE(twin.Runs());
     if (choice == IDOK) AwaitStarts(starts + 1);
     EXPECT_EQ(Count("start"), starts + (choice == IDOK ? 1 : 0));
-    EXPECT_EQ(ProcessesByExecutableName(dummy).size(), choice == IDOK ? 1u : 0u);
+    EXPECT_EQ(Mains().size(), choice == IDOK ? 1u : 0u);
   }
 }
 
-TEST_F(UpdaterRun, IncompleteUpdateIsReportedAndTheMainProgramRunsAgain) {
+TEST_F(UpdaterRun, AFailingFileInstallsNoneAndTheMainProgramRunsAgain) {
   struct Case {
     const char* what;
     std::function<void(UpdaterRun&, const std::string& b)> spoil;  // spoils file b of a, b, c
+    QString bar = "33%";                                           // a was fetched whole and signed
   };
   const EvpKey stranger = updatetest::MakeKey();
   const auto fault = [](TinyHttpServer::Fault f) {
@@ -242,6 +283,8 @@ TEST_F(UpdaterRun, IncompleteUpdateIsReportedAndTheMainProgramRunsAgain) {
              "#a.txt#" + QByteArray::fromStdString(b) + "#c.txt");
   };
   const Case cases[] = {
+      {"tampered bytes",
+       [](UpdaterRun& t, const std::string& b) { t.release.files.write(QString::fromStdString(b), "bad"); }},
       {"bad signature",
        [](UpdaterRun& t, const std::string& b) {
          t.release.files.write(QString::fromStdString(b) + ".sig", QByteArray(64, 'x'));
@@ -260,7 +303,7 @@ TEST_F(UpdaterRun, IncompleteUpdateIsReportedAndTheMainProgramRunsAgain) {
          t.release.Add("none/" + b, "new", nullptr, "none\\" + b);
          listing(t, "none\\" + b);  // its folder is not in the program folder
        }},
-      {"refused name", [&](UpdaterRun& t, const std::string& b) { listing(t, "../" + b); }},
+      {"refused name", [&](UpdaterRun& t, const std::string& b) { listing(t, "../" + b); }, "0%"},
   };
   int serial = 0;
   for (const Case& c : cases) {
@@ -278,14 +321,17 @@ TEST_F(UpdaterRun, IncompleteUpdateIsReportedAndTheMainProgramRunsAgain) {
     RunUpdater();
     EXPECT_TRUE(spy.shown);
     EXPECT_EQ(Boxes(), QStringList({kQuestion, kFailure}));
+    EXPECT_EQ(barAtBox, c.bar);
     EXPECT_EQ(Ver(), "2.0.0.0");
-    EXPECT_EQ(program.read("a.txt"), "new");
+    EXPECT_EQ(program.read("a.txt"), "old");
     EXPECT_EQ(program.read(QString::fromStdString(b)), "old");
-    EXPECT_EQ(program.read("c.txt"), "new");
+    EXPECT_EQ(program.read("c.txt"), "old");
+    EXPECT_EQ(Temporaries(), QStringList());
     AwaitStarts(Count("end") + 1);
     EXPECT_EQ(Count("start"), Count("end") + 1);  // started again once stopped
-    EXPECT_EQ(ProcessesByExecutableName(dummy).size(), 1u);
+    EXPECT_EQ(Mains().size(), 1u);
   }
+  for (const auto& r : release.server.requests()) EXPECT_FALSE(r.path.startsWith("/files/c.txt"));  // not fetched
 }
 
 TEST_F(UpdaterRun, StopsOnlyTheFirstMainProgramAndRunsWithoutOne) {
@@ -307,11 +353,11 @@ TEST_F(UpdaterRun, StopsOnlyTheFirstMainProgramAndRunsWithoutOne) {
   KillMains();
   StartMain();
   StartMain();
-  const std::vector<pid_t> two = ProcessesByExecutableName(dummy);
+  const std::vector<pid_t> two = Mains();
   ASSERT_EQ(two.size(), 2u);
   WriteIni(config::kVer, "2.0.0.0");
   RunUpdater({IDOK, IDCANCEL});
-  EXPECT_EQ(ProcessesByExecutableName(dummy), std::vector<pid_t>{two[1]});
+  EXPECT_EQ(Mains(), std::vector<pid_t>{two[1]});
 }
 
 TEST_F(UpdaterRun, EscWhileAFileTricklesInEndsAtOnce) {
@@ -350,9 +396,28 @@ TEST(KillProcessByName, AsksFirstAndKillsWhatIgnoresIt) {
   const auto started = std::chrono::steady_clock::now();
   EXPECT_TRUE(KillProcessByName(name, 300ms));
   EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
-  EXPECT_TRUE(ProcessesByExecutableName(name).empty());
+  EXPECT_TRUE(ProcessesByExecutable(path).empty());
   EXPECT_FALSE(folder.read("starts.log").contains("end"));
   EXPECT_FALSE(KillProcessByName(name));
+}
+
+TEST(KillProcessByName, StopsOnlyTheProgramFoldersOwnFile) {
+  testsupport::ScratchFolder folder;  // the program folder
+  const std::string name = "kvtwin" + std::to_string(getpid());
+  const Elsewhere twin(name);  // started first, so that it comes first by id
+  ASSERT_TRUE(twin.Runs());
+  const QString path = folder.file(QString::fromStdString(name));
+  ASSERT_TRUE(QFile::copy(KV_DUMMY_PROGRAM, path));
+  ASSERT_TRUE(QProcess::startDetached(path, {}));
+  for (int i = 0; i < 500 && folder.read("starts.log").isEmpty(); ++i) std::this_thread::sleep_for(10ms);
+  // Its file replaced while it runs, as an earlier installation may have done: it is still the folder's program.
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QFile::copy(KV_DUMMY_PROGRAM, path));
+  EXPECT_TRUE(KillProcessByName(name));
+  EXPECT_TRUE(folder.read("starts.log").contains("end"));
+  EXPECT_TRUE(twin.Runs());
+  EXPECT_FALSE(KillProcessByName(name));
+  EXPECT_TRUE(twin.Runs());
 }
 
 }  // namespace
