@@ -43,7 +43,8 @@ QStringList CutCaptions(const QString& name, QWidget* window) {
     if (!id.isValid()) continue;  // a part of a control, not a control of the template
     // A control its template hides is never shown: the login's 1099 and 1109, the operators' 11001.
     if (!w->isVisibleTo(window)) continue;
-    if (auto widths = platform::MeasureText(w)) cut(QString::number(id.toInt()), w->property("text").toString(), *widths);
+    if (auto widths = platform::MeasureText(w))
+      cut(QString::number(id.toInt()), w->property("text").toString(), *widths);
     auto* list = qobject_cast<CListCtrlCl*>(w);
     if (!list) continue;
     const QFontMetrics header(ListFont(list->m_header.m_nFontHeight, list->m_header.m_nFontWidth));
