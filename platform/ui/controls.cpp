@@ -23,6 +23,7 @@
 #include <QTableWidget>
 #include <QToolTip>
 #include <QTreeWidget>
+#include <algorithm>
 #include <mutex>
 
 #include "platform/diag.h"
