@@ -8,6 +8,7 @@
 #include "core/ListToExcel.h"
 #include "core/MainFrm.h"
 #include "core/TovraneApp.h"
+#include "platform/ui/controls.h"
 
 using platform::LPARAM;
 using platform::LRESULT;
@@ -21,6 +22,9 @@ constexpr char kDetails[] = "详细";
 constexpr COLORREF kBlue = 0xFF0000;  // RGB(0, 0, 255)
 constexpr int kButtonWidth = 80, kButtonHeight = 25, kButtonTop = 40, kFilterHeight = 25;
 constexpr int kLabelIdBase = 100000;  // labels without an id of their own are placed under their input's id + this
+// A card number column, and the widest number it shows: "01" or "02", the day, the five-digit counter.
+constexpr char kCardNumberField[] = "ElecLabelNo";
+constexpr char kWidestCardNumber[] = "022024030500001";
 
 // Deletes the dialog it watches as soon as the program hides it (its buttons, its close box). A hide that the
 // window system makes, a minimise, is no end: the restored dialog still holds what was typed.
@@ -51,6 +55,18 @@ void ApplyListLook(CListCtrlCl& list, int rowFontHeight) {
   list.m_nRowFontWidth = 0;
 }
 
+void FitColumns(CListCtrlCl& list, std::span<const Column> columns) {
+  const QFontMetrics header(ListFont(list.m_header.m_nFontHeight, list.m_header.m_nFontWidth));
+  const QFontMetrics cells(ListFont(list.m_nRowFontHeight, list.m_nRowFontWidth));
+  for (int c = 0; c < list.GetColumnCount(); ++c) {
+    int needed = header.horizontalAdvance(list.GetColumnCaption(c));
+    if (c < int(columns.size()) && qstrcmp(columns[size_t(c)].field, kCardNumberField) == 0)
+      needed = std::max(needed, cells.horizontalAdvance(QString::fromLatin1(kWidestCardNumber)));
+    needed += 1;  // the line between two columns
+    if (list.m_header.sectionSize(c) < needed) list.m_header.resizeSection(c, needed);
+  }
+}
+
 QString CellText(const AdoRecordsetPtr& rs, const Column& column) {
   if (!column.field) return QString();
   const QString raw = rs->GetCollect(QString::fromUtf8(column.field)).toString();
@@ -67,6 +83,7 @@ void PlaceControls(platform::CWnd& wnd, QWidget* list, std::span<const Placement
     if (QWidget* w = wnd.GetDlgItem(p.id))
       w->setGeometry(p.edge == Edge::Right ? cx - p.x : p.x, p.y, p.width, p.height);
   }
+  platform::FitControlsToText(wnd.GetSafeWidget());
 }
 
 int NarrowestWidth(std::span<const Placement> placements) {
@@ -325,6 +342,7 @@ void CRecordView::OnInitialUpdate() {
     m_list->m_lstColumnTextColors.push_back({0, column, kBlue});
   }
   ApplyListLook(*m_list, m_description.rowFontHeight);
+  FitColumns(*m_list, m_description.columns);
   // A double-click modifies, in a window that offers a modify.
   if (std::any_of(m_description.buttons.begin(), m_description.buttons.end(),
                   [](const Button& b) { return b.action == Action::Modify; }))

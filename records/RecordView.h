@@ -45,6 +45,10 @@ struct Column {
 void AddColumns(CListCtrlCl& list, std::span<const Column> columns);
 // The look every record and history list shares; `rowFontHeight` is the cells' font height.
 void ApplyListLook(CListCtrlCl& list, int rowFontHeight = 12);
+// Widens each column the least that shows its caption whole in the header's font and, in a column of card
+// numbers, a whole card number in the cells' font: the widths of `columns` are the least a column has. After the
+// look, whose fonts it measures with.
+void FitColumns(CListCtrlCl& list, std::span<const Column> columns);
 // The cell text of `column` for the current row of `rs`: NULL gives an empty cell.
 QString CellText(const AdoRecordsetPtr& rs, const Column& column);
 

@@ -43,6 +43,7 @@ void CHistoryView::OnInitialUpdate() {
   m_list = DlgItem<CListCtrlCl>(m_description.listId);
   records::AddColumns(*m_list, m_description.columns);
   records::ApplyListLook(*m_list);
+  records::FitColumns(*m_list, m_description.columns);
 
   // Today, shown by the picker without counting as a pick.
   const QDate today = platform::Now().date();

@@ -17,10 +17,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QSlider>
+#include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QToolTip>
 #include <QTreeWidget>
+#include <algorithm>
 #include <mutex>
 
 #include "platform/diag.h"
@@ -91,8 +94,26 @@ QWidget* MakeRadio(QWidget* parent, const ControlTemplate& c) {
   return radio;
 }
 
+// A combo whose pop-up, widened by Qt to its longest entry, stays within the combo's window (and the screen): a
+// longer entry is shown shortened instead.
+class WindowBoundCombo : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  void showPopup() override {
+    QComboBox::showPopup();
+    QWidget* popup = view()->window();
+    QRect room(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+    if (QScreen* s = screen()) room &= s->availableGeometry();
+    if (!room.isValid()) return;
+    QRect r = popup->geometry();
+    r.setWidth(std::min(r.width(), room.width()));
+    r.moveLeft(std::clamp(r.left(), room.left(), room.right() + 1 - r.width()));
+    popup->setGeometry(r);
+  }
+};
+
 QWidget* MakeCombo(QWidget* parent, const ControlTemplate& c) {
-  auto* combo = new QComboBox(parent);
+  auto* combo = new WindowBoundCombo(parent);
   combo->setEditable(c.kind == "combo");
   return combo;
 }
@@ -155,6 +176,12 @@ const QHash<QString, ControlFactory>& BuiltIns() {
   return factories;
 }
 
+// The side a control's text keeps when the control grows: its alignment (a push button's text is centred).
+Qt::Alignment TextSide(QWidget* w) {
+  if (auto* label = qobject_cast<QLabel*>(w)) return label->alignment() & Qt::AlignHorizontal_Mask;
+  return qobject_cast<QPushButton*>(w) ? Qt::AlignHCenter : Qt::AlignLeft;
+}
+
 std::mutex g_mutex;
 QHash<QString, ControlFactory> g_registered;  // take the place of the built-in kinds of the same name
 
@@ -179,6 +206,67 @@ QWidget* CreateControl(QWidget* parent, const ControlTemplate& control) {
     return nullptr;
   }
   return factory(parent, control);
+}
+
+std::optional<TextWidths> MeasureText(QWidget* control) {
+  if (auto* label = qobject_cast<QLabel*>(control)) {
+    if (label->text().isEmpty()) return std::nullopt;
+    return TextWidths{label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()};
+  }
+  auto* button = qobject_cast<QAbstractButton*>(control);
+  if (!button || button->text().isEmpty()) return std::nullopt;
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.text = button->text();
+  QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+  if (qobject_cast<QCheckBox*>(button)) contents = QStyle::SE_CheckBoxContents;
+  if (qobject_cast<QRadioButton*>(button)) contents = QStyle::SE_RadioButtonContents;
+  if (auto* push = qobject_cast<QPushButton*>(button); push && push->isDefault())
+    option.features |= QStyleOptionButton::DefaultButton;
+  return TextWidths{button->fontMetrics().horizontalAdvance(button->text()),
+                    button->style()->subElementRect(contents, &option, button).width()};
+}
+
+void FitControlsToText(QWidget* window) {
+  constexpr int kGap = 2;  // kept free beside a neighbour and inside a group box's frame
+  QList<QWidget*> controls;
+  for (QWidget* w : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->property("kvId").isValid()) controls << w;
+  for (QWidget* w : controls) {
+    const std::optional<TextWidths> text = MeasureText(w);
+    if (!text || text->needed <= text->given) continue;
+    const int missing = text->needed - text->given;
+    const QRect r = w->geometry();
+    // The free room of its row: up to the nearest control on either side, within the group box around it.
+    int left = 0, right = window->width();
+    for (QWidget* other : controls) {
+      const QRect o = other->geometry();
+      if (other == w || o.bottom() < r.top() || o.top() > r.bottom()) continue;
+      if (qobject_cast<QGroupBox*>(other) && o.contains(r)) {
+        left = std::max(left, o.left() + kGap);
+        right = std::min(right, o.right() + 1 - kGap);
+      } else if (o.right() < r.left()) {
+        left = std::max(left, o.right() + 1 + kGap);
+      } else if (o.left() > r.right()) {
+        right = std::min(right, o.left() - kGap);
+      }
+    }
+    const int roomLeft = std::max(0, r.left() - left), roomRight = std::max(0, right - (r.right() + 1));
+    const Qt::Alignment side = TextSide(w);
+    int toLeft = 0, toRight = 0;
+    if (side & Qt::AlignRight) {
+      toLeft = std::min(missing, roomLeft);
+      toRight = std::min(missing - toLeft, roomRight);
+    } else if (side & Qt::AlignHCenter) {
+      toLeft = std::min((missing + 1) / 2, roomLeft);
+      toRight = std::min(missing - toLeft, roomRight);
+      toLeft = std::min(missing - toRight, roomLeft);
+    } else {
+      toRight = std::min(missing, roomRight);
+      toLeft = std::min(missing - toRight, roomLeft);
+    }
+    w->setGeometry(r.adjusted(-toLeft, 0, toRight, 0));
+  }
 }
 
 QString BitmapResource(int id) { return QStringLiteral(":/kv/bitmap/%1.png").arg(id); }

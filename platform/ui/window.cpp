@@ -276,6 +276,9 @@ bool CWnd::BuildControls(const DialogTemplate& t) {
       complete = false;
       continue;
     }
+    // The control holds the template's font itself: a style sheet of the window that owns the dialog (the frame's
+    // look) would otherwise give it the application's font when it is polished.
+    w->setFont(font);
     QRect r = units_.rect(c.rect);
     if (QSize natural = w->property("kvNaturalSize").toSize(); natural.isValid()) r.setSize(natural);
     if (qobject_cast<QComboBox*>(w)) r.setHeight(std::min(r.height(), w->sizeHint().height()));
@@ -293,6 +296,7 @@ bool CWnd::BuildControls(const DialogTemplate& t) {
   }
   for (QWidget* g : groups) g->lower();  // frames stay behind the controls they surround
   self_->resize(units_.size(t.size));
+  FitControlsToText(self_);
   return complete;
 }
 

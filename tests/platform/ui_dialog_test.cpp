@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -37,7 +38,7 @@ combo     1103 ""          44 12 100 60 sorted
 slider    1104 ""          44 30 100 15 ticks
 edit      1063 "起始"      44 50  92 14 readonly
 edit      1094 ""          44 66  60 14 password hidden
-check     1109 "记住密码"  150 14  40 10 disabled
+check     1109 "记住密码"  150 14  44 10 disabled
 radio     1011 "年级"      150 30  32 10 group
 radio     1012 "班级"      150 44  32 10
 frame     1067 ""          110 66  20 14
@@ -145,7 +146,7 @@ TEST(Dialog, EveryControlHasItsIdTextAndPlace) {
   } controls[] = {
       {1103, "QComboBox", "", {44, 12, 100, 60}},         {1104, "QSlider", "", {44, 30, 100, 15}},
       {1063, "QLineEdit", "起始", {44, 50, 92, 14}},      {1094, "QLineEdit", "", {44, 66, 60, 14}},
-      {1109, "QCheckBox", "记住密码", {150, 14, 40, 10}}, {1011, "QRadioButton", "年级", {150, 30, 32, 10}},
+      {1109, "QCheckBox", "记住密码", {150, 14, 44, 10}}, {1011, "QRadioButton", "年级", {150, 30, 32, 10}},
       {1012, "QRadioButton", "班级", {150, 44, 32, 10}},  {1067, "QFrame", "", {110, 66, 20, 14}},
       {1061, "QTreeWidget", "", {150, 56, 40, 20}},       {1, "QPushButton", "设置", {60, 98, 40, 14}},
       {2, "QPushButton", "取消", {110, 98, 40, 14}},
@@ -173,6 +174,74 @@ TEST(Dialog, EveryControlHasItsIdTextAndPlace) {
   dlg.CenterWindow();
   EXPECT_TRUE(dlg.IsWindowVisible());
   testsupport::SaveScreenshot(&dlg, "ui_sample_dialog");
+}
+
+// Texts longer than their controls, each in a row of its own; 15 is an edit beside 14, 16 stands in a group box.
+const char* kLongTexts = R"(dialog 902 "长文字" 300 110
+font "MS Shell Dlg" 8
+static    11 "控制器地址："          10  4  20  8
+static    12 "控制器地址："         100  4  20  8 right
+static    13 "控制器地址："         200  4  20  8 center
+static    14 "控制器地址："          60 20  20  8
+edit      15 ""                      82 18  40 14
+group     -  "框"                    80 34 100 30
+static    16 "控制器地址控制器地址控制器地址控制器地址"  84 44  20  8 right
+button    17 "控制器地址"            10 70  20 14
+check     18 "控制器地址"           100 70  20 10
+static    19 "短"                   200 70  20  8
+)";
+
+TEST(Dialog, AControlGrowsToItsTextIntoTheFreeRoomBesideIt) {
+  QString error;
+  auto t = ParseDialogTemplate(QString::fromUtf8(kLongTexts), &error);
+  ASSERT_TRUE(t) << error.toStdString();
+  CDialog dlg(*t);
+  ASSERT_TRUE(dlg.Create());
+  const DialogUnits u = DialogUnits::ForFont(8);
+  enum Keeps { LeftEdge, RightEdge, Centre, Neither, Place };
+  const struct {
+    int id;
+    Keeps keeps;
+    bool whole;
+  } cases[] = {
+      {11, LeftEdge, true},   // free to the right
+      {12, RightEdge, true},  // right-aligned
+      {13, Centre, true},     // centred
+      {14, Neither, true},    // its right side is taken by the edit: it grows to the left
+      {16, Neither, false},   // no further than the frame around it: still cut
+      {17, Centre, true},     // a push button's text is centred
+      {18, LeftEdge, true},   // a check box's text follows its box
+      {19, Place, true},      // fits as it is
+  };
+  for (const auto& c : cases) {
+    const auto line = std::find_if(t->controls.begin(), t->controls.end(), [&](auto& l) { return l.id == c.id; });
+    const QRect was = u.rect(line->rect);
+    const QRect is = dlg.GetDlgItem(c.id)->geometry();
+    EXPECT_EQ(is.top(), was.top()) << c.id;
+    EXPECT_EQ(is.height(), was.height()) << c.id;
+    switch (c.keeps) {
+      case LeftEdge:
+        EXPECT_EQ(is.left(), was.left()) << c.id;
+        break;
+      case RightEdge:
+        EXPECT_EQ(is.right(), was.right()) << c.id;
+        break;
+      case Centre:
+        EXPECT_LE(std::abs(is.center().x() - was.center().x()), 1) << c.id;
+        break;
+      case Neither:
+        break;
+      case Place:
+        EXPECT_EQ(is, was) << c.id;
+        break;
+    }
+    const auto text = MeasureText(dlg.GetDlgItem(c.id));
+    ASSERT_TRUE(text) << c.id;
+    EXPECT_EQ(text->needed <= text->given, c.whole) << c.id;
+    EXPECT_TRUE(c.keeps == Place || is.width() > was.width()) << c.id;
+  }
+  EXPECT_FALSE(dlg.GetDlgItem(14)->geometry().intersects(dlg.GetDlgItem(15)->geometry()));
+  EXPECT_TRUE(dlg.findChild<QGroupBox*>()->geometry().contains(dlg.GetDlgItem(16)->geometry()));
 }
 
 TEST(Dialog, ControlsChangeByIdAndNotifyTheirHandlers) {
