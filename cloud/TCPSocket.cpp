@@ -152,8 +152,9 @@ void CTCPSocket::Admit(int fd, in_addr peer) {
   const QString address = terminalaccess::AddressText(peer);
   std::unique_lock lock(m_clientsLock);
   // One host may hold only part of the connections, so that it cannot keep the class terminals out.
-  const auto fromHost = std::count_if(m_clients.begin(), m_clients.end(),
-                                      [&](const std::unique_ptr<CNewUser>& each) { return each->m_peerAddress == address; });
+  const auto fromHost = std::count_if(m_clients.begin(), m_clients.end(), [&](const std::unique_ptr<CNewUser>& each) {
+    return each->m_peerAddress == address;
+  });
   if (m_clients.size() >= size_t(m_settings.maxConnections) || fromHost >= m_settings.maxPerHost) {
     RefuseLocked(address);
     lock.unlock();

@@ -75,7 +75,7 @@ class CTCPSocket {
   void Admit(int fd, in_addr peer);
   // Under m_clientsLock: counts a refused connection from `address` for the log, at most one line a minute.
   void RefuseLocked(const QString& address);
-  void WriteRefusedLineLocked();  // the refusals since the last line, if any
+  void WriteRefusedLineLocked();   // the refusals since the last line, if any
   int RefusedLineDueInMs() const;  // -1 while no refusal waits for its line
   // Under m_clientsLock: a name taken by a live terminal from another address is logged.
   void NoteRegistrationLocked(const CNewUser& user, const QString& name) const;
@@ -90,7 +90,7 @@ class CTCPSocket {
   std::condition_variable m_threadEnded;
   int m_runningThreads = 0;  // receive threads not yet through RemoveUser
   static constexpr std::chrono::minutes kRefusedLineEvery{1};
-  int m_refused = 0;         // connections refused for a limit since the last line about them
+  int m_refused = 0;          // connections refused for a limit since the last line about them
   QString m_lastRefusedFrom;  // the address of the latest of them
   std::chrono::steady_clock::time_point m_lastRefusedLine{};
   bool m_loopbackForTests = false;

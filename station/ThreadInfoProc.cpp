@@ -84,8 +84,9 @@ void LetWorkerBoxesThrough() {
 QString ControllerPortFailure() {
   const auto getPortError = platform::GetProc<GetPortErrorFn>(theApp.m_hCtrlDll, "GetPortError");
   char text[512] = {};
-  return getPortError && getPortError(text, sizeof text) > 0 ? QString::fromUtf8(text)
-                                                              : QStringLiteral("the relay controller's port does not open");
+  return getPortError && getPortError(text, sizeof text) > 0
+             ? QString::fromUtf8(text)
+             : QStringLiteral("the relay controller's port does not open");
 }
 
 }  // namespace

@@ -63,7 +63,9 @@ class ModbusBackend : public Backend {
   bool Write(int address, int first, const std::vector<uint8_t>& states) override {
     const int n = int(states.size());
     return InStep(address, [&] {
-      return n == (n == 1 ? modbus_write_bit(ctx_, first, states[0]) : modbus_write_bits(ctx_, first, n, states.data()));
+      const int done =
+          n == 1 ? modbus_write_bit(ctx_, first, states[0]) : modbus_write_bits(ctx_, first, n, states.data());
+      return done == n;
     });
   }
 
@@ -151,7 +153,8 @@ KV_EXPORT int OpenPort(int port) {
   const QString device =
       platform::GetPrivateProfileString("Devices", QStringLiteral("COM%1").arg(port), "", settings).trimmed();
   if (device.isEmpty()) {
-    g_portError = QStringLiteral("COM%1: no relay controller, [Devices] COM%1 of Station.ini is empty").arg(port).toUtf8();
+    g_portError =
+        QStringLiteral("COM%1: no relay controller, [Devices] COM%1 of Station.ini is empty").arg(port).toUtf8();
     return -1;
   }
   if (device.compare("simulator", Qt::CaseInsensitive) == 0) {

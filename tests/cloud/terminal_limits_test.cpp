@@ -341,8 +341,8 @@ TEST(DiscoveryLimits, ManySourcesTogetherGetAtMostDiscoveryPerSecondAnswers) {
   ASSERT_TRUE(responder.Start(QStringLiteral("0")));
   std::vector<std::unique_ptr<Asker>> sources;
   for (int i = 1; i <= kSources; ++i) {
-    sources.push_back(std::make_unique<Asker>(QByteArray("127.0.1." + QByteArray::number(i)).constData(),
-                                              responder.BoundPort()));
+    sources.push_back(
+        std::make_unique<Asker>(QByteArray("127.0.1." + QByteArray::number(i)).constData(), responder.BoundPort()));
     sources.back()->Ask(1);
   }
   Asker next("127.0.2.1", responder.BoundPort());

@@ -24,9 +24,9 @@ constexpr int kAddress = 1;
 // How a controller may misbehave once, on the next request it serves.
 enum class Fault {
   kNone,
-  kLateAnswer,    // answers after the driver's 500 ms answer time-out
-  kNoiseBefore,   // line noise arrives just ahead of the answer
-  kNoiseBehind,   // line noise follows the answer
+  kLateAnswer,   // answers after the driver's 500 ms answer time-out
+  kNoiseBefore,  // line noise arrives just ahead of the answer
+  kNoiseBehind,  // line noise follows the answer
 };
 
 // A relay controller: a Modbus RTU server with sixteen coils on the far end of a pseudo-terminal pair, whose

@@ -27,7 +27,8 @@ struct RelayDriverLibrary {
   RelayDriverLibrary& operator=(const RelayDriverLibrary&) = delete;
 
   bool complete() const {
-    return module && openPort && getPortError && closePort && setCoil && getCoil && bitValueOfInt && setMultCoil && setSettings;
+    return module && openPort && getPortError && closePort && setCoil && getCoil && bitValueOfInt && setMultCoil &&
+           setSettings;
   }
 
   void* module = nullptr;
