@@ -227,6 +227,7 @@ struct ControllerCase {
   QStringList logs;
   bool setMultCoil;  // the relay entry is available afterwards
 };
+void PrintTo(const ControllerCase& c, std::ostream* os) { *os << c.name; }
 
 const ControllerCase kControllerCases[] = {
     {"QuietOpen", WM_DEVTHREAD_OPEN_CONTROLLER, true, 1, 1, {}, {"打开控制器串口成功."}, true},
