@@ -1,6 +1,7 @@
 #include "cloud/TCPSocket.h"
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -83,6 +84,10 @@ void CTCPSocket::Stop() {
   if (listenFd >= 0) ::shutdown(listenFd, SHUT_RDWR);
   if (m_hAcceptThread.joinable()) m_hAcceptThread.join();
   if (listenFd >= 0) ::close(listenFd);
+  {
+    std::lock_guard lock(m_clientsLock);
+    WriteRefusedLineLocked();  // no refusal goes unsaid
+  }
 
   // Shutting every connection down wakes its thread, which then takes its record out of the list itself.
   std::vector<TerminalHandle> connections;
@@ -116,6 +121,14 @@ void CTCPSocket::Run() {
   for (;;) {
     const int listenFd = m_listenSocket;  // read anew for every attempt: the stop clears it
     if (listenFd < 0) return;
+    // While refusals wait for their line, the wait for a connection ends when the line is due.
+    pollfd listener{listenFd, POLLIN, 0};
+    const int ready = ::poll(&listener, 1, RefusedLineDueInMs());
+    if (ready == 0) {
+      std::lock_guard lock(m_clientsLock);
+      WriteRefusedLineLocked();
+    }
+    if (ready <= 0) continue;
     sockaddr_in peer{};
     socklen_t peerLength = sizeof peer;
     const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
@@ -136,15 +149,19 @@ void CTCPSocket::Admit(int fd, in_addr peer) {
     ::close(fd);
     return;
   }
+  const QString address = terminalaccess::AddressText(peer);
   std::unique_lock lock(m_clientsLock);
-  if (m_clients.size() >= size_t(m_settings.maxConnections)) {
-    LogRefusedLocked();
+  // One host may hold only part of the connections, so that it cannot keep the class terminals out.
+  const auto fromHost = std::count_if(m_clients.begin(), m_clients.end(), [&](const std::unique_ptr<CNewUser>& each) {
+    return each->m_peerAddress == address;
+  });
+  if (m_clients.size() >= size_t(m_settings.maxConnections) || fromHost >= m_settings.maxPerHost) {
+    RefuseLocked(address);
     lock.unlock();
     ::close(fd);
     return;
   }
-  auto user =
-      std::make_unique<CNewUser>(std::make_shared<TerminalConnection>(fd), this, terminalaccess::AddressText(peer));
+  auto user = std::make_unique<CNewUser>(std::make_shared<TerminalConnection>(fd), this, address);
   CNewUser* record = user.get();
   m_clients.push_back(std::move(user));
   try {
@@ -156,15 +173,33 @@ void CTCPSocket::Admit(int fd, in_addr peer) {
   }
 }
 
-void CTCPSocket::LogRefusedLocked() {
-  using namespace std::chrono_literals;
+void CTCPSocket::RefuseLocked(const QString& address) {
   ++m_refused;
-  const auto now = std::chrono::steady_clock::now();
-  if (m_lastRefusedLine != std::chrono::steady_clock::time_point{} && now - m_lastRefusedLine < 60s) return;
-  SuperLog::Write(
-      2, QStringLiteral("终端连接已达上限%1个，拒绝了%2个连接。").arg(m_settings.maxConnections).arg(m_refused));
-  m_lastRefusedLine = now;
+  m_lastRefusedFrom = address;
+  // The first refusal after a quiet minute is written at once; those that follow within the minute go into
+  // the next line, which the accept loop writes when the minute is over (or the stop does).
+  if (m_lastRefusedLine == std::chrono::steady_clock::time_point{} ||
+      std::chrono::steady_clock::now() - m_lastRefusedLine >= kRefusedLineEvery)
+    WriteRefusedLineLocked();
+}
+
+void CTCPSocket::WriteRefusedLineLocked() {
+  if (m_refused == 0) return;
+  SuperLog::Write(2, QStringLiteral("终端连接已达上限%1个（每台主机%2个），拒绝了%3个连接，最近一个来自%4。")
+                         .arg(m_settings.maxConnections)
+                         .arg(m_settings.maxPerHost)
+                         .arg(m_refused)
+                         .arg(m_lastRefusedFrom));
+  m_lastRefusedLine = std::chrono::steady_clock::now();
   m_refused = 0;
+}
+
+int CTCPSocket::RefusedLineDueInMs() const {
+  std::lock_guard lock(m_clientsLock);
+  if (m_refused == 0) return -1;
+  const auto due = std::chrono::ceil<std::chrono::milliseconds>(m_lastRefusedLine + kRefusedLineEvery -
+                                                                std::chrono::steady_clock::now());
+  return int(std::max<long long>(due.count(), 0));
 }
 
 void CTCPSocket::NoteRegistrationLocked(const CNewUser& user, const QString& name) const {

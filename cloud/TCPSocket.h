@@ -41,8 +41,9 @@ class CTCPSocket {
   CTCPSocket& operator=(const CTCPSocket&) = delete;
 
   // Listens on the port and starts the accept thread, with the limits of [Terminals] in "Station.ini" (who may
-  // connect, how many at once, how long a connection may take to register). Nothing is shown or logged; a
-  // service that could not listen runs without terminals (every lookup gives none).
+  // connect, how many at once and from one host, how long a connection may take to register). Connections
+  // refused for a limit are logged, at most one line a minute that counts them all. A service that could not
+  // listen runs without terminals (every lookup gives none).
   void StartServer(const QString& port = QString::fromLatin1(terminalprotocol::kTerminalServicePort));
   bool InitSocket(const QString& port);
   // Ends the accept thread at once (closing the listener wakes it), then ends every terminal's connection
@@ -72,7 +73,10 @@ class CTCPSocket {
   friend class CNewUser;
   // Takes the accepted connection `fd` from `peer` in, or closes it: from a host not allowed, or one too many.
   void Admit(int fd, in_addr peer);
-  void LogRefusedLocked();
+  // Under m_clientsLock: counts a refused connection from `address` for the log, at most one line a minute.
+  void RefuseLocked(const QString& address);
+  void WriteRefusedLineLocked();   // the refusals since the last line, if any
+  int RefusedLineDueInMs() const;  // -1 while no refusal waits for its line
   // Under m_clientsLock: a name taken by a live terminal from another address is logged.
   void NoteRegistrationLocked(const CNewUser& user, const QString& name) const;
 
@@ -85,7 +89,9 @@ class CTCPSocket {
   mutable std::mutex m_clientsLock;  // the one lock: m_clients, every record's m_strName and the counts below
   std::condition_variable m_threadEnded;
   int m_runningThreads = 0;  // receive threads not yet through RemoveUser
-  int m_refused = 0;         // connections refused for the limit since the last line about them
+  static constexpr std::chrono::minutes kRefusedLineEvery{1};
+  int m_refused = 0;          // connections refused for a limit since the last line about them
+  QString m_lastRefusedFrom;  // the address of the latest of them
   std::chrono::steady_clock::time_point m_lastRefusedLine{};
   bool m_loopbackForTests = false;
   std::optional<in_addr> m_peerForTests;

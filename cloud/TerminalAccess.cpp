@@ -61,10 +61,17 @@ bool AllowList::Allows(in_addr address) const {
 TerminalSettings TerminalSettings::Read() {
   TerminalSettings settings;
   settings.maxConnections = std::max(1, station_settings::Read(station_settings::kTerminalsMaxConnections));
+  settings.maxPerHost = std::max(1, station_settings::Read(station_settings::kTerminalsMaxPerHost));
   settings.registerTimeout =
       std::chrono::seconds(std::max(1, station_settings::Read(station_settings::kTerminalsRegisterTimeout)));
+  settings.discoveryPerSecond = std::max(1, station_settings::Read(station_settings::kTerminalsDiscoveryPerSecond));
   settings.allow = AllowList::Parse(station_settings::Read(station_settings::kTerminalsAllow));
   return settings;
+}
+
+void RateLimit::Window::Roll(std::chrono::steady_clock::time_point now) {
+  using namespace std::chrono_literals;
+  if (count == 0 || now - start >= 1s) *this = {now, 0};
 }
 
 bool RateLimit::Take(in_addr source, std::chrono::steady_clock::time_point now) {
@@ -73,8 +80,13 @@ bool RateLimit::Take(in_addr source, std::chrono::steady_clock::time_point now) 
   if (windows_.size() > kForgetAbove)
     std::erase_if(windows_, [now](const auto& each) { return now - each.second.start >= 1s; });
   Window& window = windows_[source.s_addr];
-  if (window.count == 0 || now - window.start >= 1s) window = {now, 0};
-  return ++window.count <= perSecond_;
+  window.Roll(now);
+  all_.Roll(now);
+  // Only what is let through counts against the limits.
+  if (window.count >= perSource_ || all_.count >= total_) return false;
+  ++window.count;
+  ++all_.count;
+  return true;
 }
 
 QString AddressText(in_addr address) {

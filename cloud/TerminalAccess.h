@@ -29,24 +29,29 @@ class AllowList {
 
 struct TerminalSettings {
   int maxConnections = 256;                          // terminals connected at once
+  int maxPerHost = 16;                               // of them from one source address
   std::chrono::milliseconds registerTimeout{30000};  // for a connection's first frame
+  int discoveryPerSecond = 100;                      // discovery answers a second, to all hosts together
   AllowList allow = AllowList::Parse(QString());
   static TerminalSettings Read();  // from "Station.ini"
 };
 
-// At most `perSecond` events a second from one source address; more are refused. The table forgets a source
-// after a quiet second, so a flood of forged sources cannot grow it without end.
+// At most `perSource` events a second from one source address, and `total` from all of them together; more
+// are refused. The table forgets a source after a quiet second, so a flood of forged sources cannot grow it
+// without end.
 class RateLimit {
  public:
-  explicit RateLimit(int perSecond) : perSecond_(perSecond) {}
+  RateLimit(int perSource, int total) : perSource_(perSource), total_(total) {}
   bool Take(in_addr source, std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
  private:
   struct Window {
     std::chrono::steady_clock::time_point start;
     int count = 0;
+    void Roll(std::chrono::steady_clock::time_point now);  // a new second begins with no events
   };
-  const int perSecond_;
+  int perSource_, total_;
+  Window all_;
   std::unordered_map<uint32_t, Window> windows_;
 };
 

@@ -17,7 +17,9 @@ CUDPSocket::~CUDPSocket() { Stop(); }
 bool CUDPSocket::Start(const QString& port) {
   if (IsRunning()) return true;
   m_pszPort = port;
-  m_allow = terminalaccess::TerminalSettings::Read().allow;
+  const terminalaccess::TerminalSettings settings = terminalaccess::TerminalSettings::Read();
+  m_allow = settings.allow;
+  m_answers = terminalaccess::RateLimit(kAnswersPerSecond, settings.discoveryPerSecond);
   if (!InitSocket(port)) return false;
   m_stop = false;
   try {
@@ -71,7 +73,7 @@ void CUDPSocket::Run() {
     if (length <= 0 || length > terminalprotocol::kMaxDiscoveryDatagram) continue;
     if (!terminalprotocol::IsDiscoveryRequest(request, static_cast<size_t>(length))) continue;
     const in_addr source = m_peerForTests.value_or(m_senderAddr.sin_addr);
-    if (!m_allow.Allows(source) || !m_answers.Take(source)) continue;
+    if (!m_allow.Allows(source) || !m_answers.Take(source, m_clock())) continue;
     // The address the asking terminal can reach us by, which differs from interface to interface.
     const QByteArray answer =
         terminalprotocol::DiscoveryAnswer(LocalAddressToward(m_senderAddr), m_terminalServicePort);

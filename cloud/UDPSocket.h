@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -22,8 +24,9 @@ class CUDPSocket {
 
   // Prepares the socket and starts the responder thread; false (and no thread) when the socket could not be
   // bound. Nothing is shown or logged. Only the hosts that [Terminals] Allow of "Station.ini" lets be
-  // terminals are answered, at most kAnswersPerSecond a second each, so that the answer, 27 times the
-  // request's size, cannot be turned against anyone.
+  // terminals are answered, at most kAnswersPerSecond a second each and [Terminals] DiscoveryPerSecond a
+  // second to all together, so that the answer, 27 times the request's size, cannot be turned against anyone,
+  // however many sources ask.
   bool Start(const QString& port = QString::fromLatin1(terminalprotocol::kDiscoveryPort));
   bool InitSocket(const QString& port);
   // Ends the responder and joins its thread.
@@ -44,6 +47,9 @@ class CUDPSocket {
   void ListenOnLoopbackForTests() { m_loopbackForTests = true; }
   // Tests may make every request seem to come from `peer` (the answer still goes to the real sender).
   void SetPeerAddressForTests(in_addr peer) { m_peerForTests = peer; }
+  // Tests may give the responder a clock of their own, asked once for every request it may answer, so that the
+  // answers of a second can be counted however slowly the requests come. Set before Start.
+  void SetClockForTests(std::function<std::chrono::steady_clock::time_point()> clock) { m_clock = std::move(clock); }
 
  private:
   sockaddr_in m_localAddr{};
@@ -54,9 +60,10 @@ class CUDPSocket {
   std::atomic<bool> m_stop{false};
   const uint16_t m_terminalServicePort;
   terminalaccess::AllowList m_allow = terminalaccess::AllowList::Parse(QString());
-  terminalaccess::RateLimit m_answers{kAnswersPerSecond};
+  terminalaccess::RateLimit m_answers{kAnswersPerSecond, terminalaccess::TerminalSettings{}.discoveryPerSecond};
   bool m_loopbackForTests = false;
   std::optional<in_addr> m_peerForTests;
+  std::function<std::chrono::steady_clock::time_point()> m_clock = [] { return std::chrono::steady_clock::now(); };
 };
 
 // The address of this station that a peer at `peer` reaches it by: the local address the system would send

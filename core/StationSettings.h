@@ -32,10 +32,13 @@ inline constexpr config::TextKey kUpdateServer{"Update", "Server", ""};
 inline constexpr config::TextKey kUpdatePublicKey{"Update", "PublicKey", ""};
 
 // Who may be a class terminal (addresses and prefixes; empty: loopback, link-local, private ranges), how many
-// at once, and how long a connection may take to send its first frame (seconds).
+// at once, how many of them from one address (a class terminal needs one), how long a connection may take to
+// send its first frame (seconds), and how many discovery requests are answered a second from all hosts together.
 inline constexpr config::TextKey kTerminalsAllow{"Terminals", "Allow", ""};
 inline constexpr config::IntKey kTerminalsMaxConnections{"Terminals", "MaxConnections", 256};
+inline constexpr config::IntKey kTerminalsMaxPerHost{"Terminals", "MaxPerHost", 16};
 inline constexpr config::IntKey kTerminalsRegisterTimeout{"Terminals", "RegisterTimeout", 30};
+inline constexpr config::IntKey kTerminalsDiscoveryPerSecond{"Terminals", "DiscoveryPerSecond", 100};
 
 inline constexpr config::TextKey kHomePage{"Shell", "HomePage", ""};
 

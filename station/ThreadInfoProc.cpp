@@ -80,6 +80,15 @@ void LetWorkerBoxesThrough() {
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+// Why the relay driver's last OpenPort failed, as the driver says it.
+QString ControllerPortFailure() {
+  const auto getPortError = platform::GetProc<GetPortErrorFn>(theApp.m_hCtrlDll, "GetPortError");
+  char text[512] = {};
+  return getPortError && getPortError(text, sizeof text) > 0
+             ? QString::fromUtf8(text)
+             : QStringLiteral("the relay controller's port does not open");
+}
+
 }  // namespace
 
 // What a handler has to tell, in order. Boxes are shown and lines logged only once the device lock is released.
@@ -249,6 +258,7 @@ void CThreadInfoProc::OnOpenController(uintptr_t wParam, intptr_t) {
       reports.BoxOrLog(quiet, QStringLiteral("打开控制器串口失败"));
     } else if (openPort(m_nCtrlPort) != 0) {
       reports.Log(QStringLiteral("打开控制器失败，请启动后连接."));
+      if (quiet) reports.Log(ControllerPortFailure(), 2);  // at start-up nobody sees a box: the log says why
     } else {
       reports.BoxOrLog(quiet, quiet ? QStringLiteral("打开控制器串口成功.") : QStringLiteral("打开控制器串口成功"));
       const SetMultCoilFn setMultCoil = platform::GetProc<SetMultCoilFn>(theApp.m_hCtrlDll, "SetMultCoil");

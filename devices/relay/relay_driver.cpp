@@ -2,12 +2,19 @@
 
 #include <dlfcn.h>
 #include <modbus/modbus.h>
+#include <poll.h>
 
+#include <QByteArray>
 #include <QFileInfo>
 #include <QString>
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <variant>
 #include <vector>
 
 #include "platform/profile.h"
@@ -19,7 +26,8 @@ namespace {
 constexpr int kCoilCount = 16;
 constexpr int kMaxAddress = 247;  // the largest Modbus slave address
 constexpr int kDefaultBaud = 9600;
-constexpr int kAnswerTimeoutUs = 500000;
+constexpr std::chrono::milliseconds kAnswerTimeout{500};
+constexpr std::chrono::milliseconds kDrainBound{3000};  // the longest a failed request drains the line
 
 // One open port. Coil states travel as one byte per coil, 0 or 1.
 class Backend {
@@ -39,29 +47,61 @@ class ModbusBackend : public Backend {
     modbus_free(ctx_);
   }
 
-  static std::unique_ptr<Backend> Open(const QString& device, int baud) {
+  // The port open, or the system's error number of why the device would not open.
+  static std::variant<std::unique_ptr<Backend>, int> Open(const QString& device, int baud) {
     modbus_t* ctx = modbus_new_rtu(device.toLocal8Bit().constData(), baud, 'N', 8, 1);
-    if (!ctx) return nullptr;
-    modbus_set_response_timeout(ctx, 0, kAnswerTimeoutUs);
+    if (!ctx) return errno ? errno : EINVAL;
+    modbus_set_response_timeout(ctx, 0, uint32_t(kAnswerTimeout.count()) * 1000);
     if (modbus_connect(ctx) != 0) {
+      const int error = errno;
       modbus_free(ctx);
-      return nullptr;
+      return error;
     }
     return std::make_unique<ModbusBackend>(ctx);
   }
 
   bool Write(int address, int first, const std::vector<uint8_t>& states) override {
-    if (modbus_set_slave(ctx_, address) != 0) return false;
-    int n = int(states.size());
-    int done = n == 1 ? modbus_write_bit(ctx_, first, states[0]) : modbus_write_bits(ctx_, first, n, states.data());
-    return done == n;
+    const int n = int(states.size());
+    return InStep(address, [&] {
+      const int done =
+          n == 1 ? modbus_write_bit(ctx_, first, states[0]) : modbus_write_bits(ctx_, first, n, states.data());
+      return done == n;
+    });
   }
 
   bool Read(int address, int first, int count, uint8_t* states) override {
-    return modbus_set_slave(ctx_, address) == 0 && modbus_read_bits(ctx_, first, count, states) == count;
+    return InStep(address, [&] { return modbus_read_bits(ctx_, first, count, states) == count; });
   }
 
  private:
+  // Runs one request so that its answer is the one read. Whatever waits on the line (line noise, the rest of a
+  // broken frame) is discarded before the request goes out. After a failure an answer may still be on its way,
+  // to a request that timed out or whose answer was read garbled: it is drained, so that the next request does
+  // not take it for its own.
+  template <class Request>
+  bool InStep(int address, Request request) {
+    if (modbus_set_slave(ctx_, address) != 0) return false;
+    modbus_flush(ctx_);
+    if (request()) return true;
+    DrainLateAnswer();
+    return false;
+  }
+
+  // Discards what arrives until the line has been quiet for an answer time-out; a line that never goes quiet
+  // is given up on after a bound, and the next request's flush deals with what remains.
+  void DrainLateAnswer() {
+    using namespace std::chrono;
+    const steady_clock::time_point giveUp = steady_clock::now() + kDrainBound;
+    pollfd line{modbus_get_socket(ctx_), POLLIN, 0};
+    for (auto left = giveUp - steady_clock::now(); left > left.zero(); left = giveUp - steady_clock::now()) {
+      const auto quiet = std::min(ceil<milliseconds>(left), kAnswerTimeout);
+      const int ready = ::poll(&line, 1, int(quiet.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0 || !(line.revents & POLLIN)) return;
+      modbus_flush(ctx_);
+    }
+  }
+
   modbus_t* ctx_;
 };
 
@@ -83,6 +123,7 @@ class SimulatedBackend : public Backend {
 
 std::mutex g_mutex;  // the port is opened and closed on worker threads and switched on the interface thread
 std::unique_ptr<Backend> g_port;
+QByteArray g_portError;  // why the last OpenPort failed
 QString g_settingsForTests;
 
 // "Station.ini" in the folder this library was loaded from.
@@ -103,18 +144,44 @@ extern "C" {
 KV_EXPORT int OpenPort(int port) {
   std::lock_guard lock(g_mutex);
   g_port.reset();  // opening again first lets go of the port that was open
-  if (port < 1 || port > 4) return -1;
+  g_portError.clear();
+  if (port < 1 || port > 4) {
+    g_portError = QStringLiteral("relay controller port %1: only COM1 to COM4 exist").arg(port).toUtf8();
+    return -1;
+  }
   const QString settings = SettingsFile();
   const QString device =
       platform::GetPrivateProfileString("Devices", QStringLiteral("COM%1").arg(port), "", settings).trimmed();
-  if (device.isEmpty()) return -1;
+  if (device.isEmpty()) {
+    g_portError =
+        QStringLiteral("COM%1: no relay controller, [Devices] COM%1 of Station.ini is empty").arg(port).toUtf8();
+    return -1;
+  }
   if (device.compare("simulator", Qt::CaseInsensitive) == 0) {
     g_port = std::make_unique<SimulatedBackend>();
-  } else {
-    g_port =
-        ModbusBackend::Open(device, platform::GetPrivateProfileInt("Devices", "RelayBaud", kDefaultBaud, settings));
+    return 0;
   }
-  return g_port ? 0 : -1;
+  auto opened =
+      ModbusBackend::Open(device, platform::GetPrivateProfileInt("Devices", "RelayBaud", kDefaultBaud, settings));
+  if (const int* error = std::get_if<int>(&opened)) {
+    g_portError = QStringLiteral("COM%1 (%2): the relay controller's port does not open: %3")
+                      .arg(port)
+                      .arg(device, QString::fromLocal8Bit(std::strerror(*error)))
+                      .toUtf8();
+    return -1;
+  }
+  g_port = std::move(std::get<std::unique_ptr<Backend>>(opened));
+  return 0;
+}
+
+KV_EXPORT int GetPortError(char* text, int size) {
+  std::lock_guard lock(g_mutex);
+  if (text && size > 0) {
+    const int length = std::min<int>(size - 1, g_portError.size());
+    std::memcpy(text, g_portError.constData(), length);
+    text[length] = '\0';
+  }
+  return g_portError.size();
 }
 
 KV_EXPORT int ClosePort(void) {

@@ -9,11 +9,18 @@
 //     no parity, 1 stop bit, 500 ms answer time-out;
 //   - "simulator": coils kept in memory (every address its own sixteen), for demonstrations without hardware.
 // Results: 0 when done, -1 otherwise (no open port, an argument out of range, no answer from the controller).
+//
+// Each request first discards whatever waits on the line, and a request that failed (no answer in time, a
+// garbled answer) drains what still arrives for it, so that a late answer or line noise never passes for the
+// answer to a later request.
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 int OpenPort(int port);
+// Why the last OpenPort failed, as a line for the log (UTF-8, empty after a success), copied into `text` of
+// `size` bytes, cut if need be and always ended by a zero byte; gives the line's whole length.
+int GetPortError(char* text, int size);
 // Closes the open port; 0 also when none was open, since the port is closed afterwards either way.
 int ClosePort(void);
 // Switches one coil (0..15) on (1) or off (0).
@@ -34,6 +41,7 @@ int SetMultCoil(int address, int first, int count, int mask);
 void SetSettingsFileForTests(const char* path);
 
 typedef int (*OpenPortFn)(int);
+typedef int (*GetPortErrorFn)(char*, int);
 typedef int (*ClosePortFn)(void);
 typedef int (*SetCoilFn)(int, int, int);
 typedef int (*GetCoilFn)(int, int, int);

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include "cloud/TCPSocket.h"
 #include "cloud/TerminalProtocol.h"
 #include "cloud/UDPSocket.h"
+#include "platform/appfolder.h"
 
 namespace {
 
@@ -195,6 +198,15 @@ BENCHMARK(BM_Discovery_Bare)->Name("discovery, 10,000 requests/bare C responder"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  // The measurements are of what the services cost, not of their limits: all terminals and requests come from
+  // loopback, far more of them than a station lets one host have.
+  QTemporaryDir folder;
+  QFile settings(folder.filePath(QStringLiteral("Station.ini")));
+  if (!settings.open(QIODevice::WriteOnly) ||
+      settings.write("[Terminals]\nMaxConnections=1000\nMaxPerHost=1000\nDiscoveryPerSecond=1000000\n") < 0)
+    return 1;
+  settings.close();
+  platform::SetAppFolderForTests(folder.path() + '/');
   rlimit files{};
   getrlimit(RLIMIT_NOFILE, &files);
   files.rlim_cur = files.rlim_max;  // both ends of every connection are in this process

@@ -36,9 +36,22 @@ int OpenDescriptors() {
   return count - 1;  // the listing's own
 }
 
-// A plain connection to the service on loopback; -1 when it could not be made.
-int ConnectTo(uint16_t port) {
+in_addr Address(const char* text) {
+  in_addr address{};
+  ::inet_pton(AF_INET, text, &address);
+  return address;
+}
+
+// A plain connection to the service on loopback, from the loopback address `from`; -1 when it could not be made.
+int ConnectTo(uint16_t port, const char* from = "127.0.0.1") {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr = Address(from);
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    ::close(fd);
+    return -1;
+  }
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -53,12 +66,6 @@ bool ClosedByService(int fd, int ms) {
   pollfd readable{fd, POLLIN, 0};
   char byte;
   return ::poll(&readable, 1, ms) == 1 && ::recv(fd, &byte, 1, 0) <= 0;
-}
-
-in_addr Address(const char* text) {
-  in_addr address{};
-  ::inet_pton(AF_INET, text, &address);
-  return address;
 }
 
 class TerminalLimits : public testing::Test {
@@ -87,7 +94,7 @@ class TerminalLimits : public testing::Test {
 };
 
 TEST_F(TerminalLimits, EndedConnectionsGiveTheirDescriptorsBackAtOnce) {
-  Start();
+  Start("MaxPerHost=256\n");
   const int before = OpenDescriptors();
   std::vector<int> connections;
   for (int i = 0; i < 300; ++i) connections.push_back(ConnectTo(service.ListeningPort()));
@@ -117,6 +124,39 @@ TEST_F(TerminalLimits, OneConnectionOverTheLimitIsClosedAtOnce) {
   EXPECT_TRUE(Reaches(QStringLiteral("0101"), *terminal));
 }
 
+// One host that registers junk names on every connection it may hold keeps no real terminal out, and every
+// connection refused is counted in the log.
+TEST_F(TerminalLimits, OneHostHoldsAtMostMaxPerHostConnections) {
+  SuperLog::Start();
+  Start();  // the default: 16 from one host
+  std::vector<int> junk;
+  for (int i = 0; i < 16; ++i) {
+    junk.push_back(ConnectTo(service.ListeningPort(), "127.0.0.2"));
+    ASSERT_GE(junk.back(), 0);
+    const QByteArray frame = "\x02x" + QByteArray::number(9000 + i) + ":1\x03";
+    ASSERT_EQ(::send(junk.back(), frame.constData(), frame.size(), MSG_NOSIGNAL), frame.size());
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.FindSocketByName(QStringLiteral("9015")) != nullptr; }, 5000));
+  const int seventeenth = ConnectTo(service.ListeningPort(), "127.0.0.2");
+  EXPECT_TRUE(ClosedByService(seventeenth, 5000));
+  ::close(seventeenth);
+  EXPECT_TRUE(dir.waitFor("终端连接已达上限256个（每台主机16个），拒绝了1个连接，最近一个来自127.0.0.2。"));
+
+  auto terminal = ConnectAs(QStringLiteral("0101"));  // from 127.0.0.1
+  EXPECT_TRUE(Reaches(QStringLiteral("0101"), *terminal));
+  EXPECT_NE(service.FindSocketByName(QStringLiteral("9000")), nullptr);  // the host keeps what it holds
+
+  // Refusals within the minute after a line go into the next line, which the stop writes at the latest.
+  for (int i = 0; i < 3; ++i) {
+    const int refused = ConnectTo(service.ListeningPort(), "127.0.0.2");
+    EXPECT_TRUE(ClosedByService(refused, 5000)) << i;
+    ::close(refused);
+  }
+  service.Stop();
+  EXPECT_TRUE(dir.waitFor("拒绝了3个连接，最近一个来自127.0.0.2。"));
+  for (int fd : junk) ::close(fd);
+}
+
 TEST_F(TerminalLimits, AConnectionThatNeverRegistersIsClosedAfterTheTimeOut) {
   Start("RegisterTimeout=1\n");
   const int silent = ConnectTo(service.ListeningPort());
@@ -132,7 +172,7 @@ TEST_F(TerminalLimits, AConnectionThatNeverRegistersIsClosedAfterTheTimeOut) {
 
 // A long silence is the point: the terminal's thread blocks without waking, and still reads what comes.
 TEST_F(TerminalLimits, IdleTerminalsAreReadAfterSilenceAndAllEndAtTheStop) {
-  Start();
+  Start("MaxPerHost=50\n");
   std::vector<std::unique_ptr<TerminalClient>> terminals;
   for (int i = 0; i < 50; ++i) terminals.push_back(ConnectAs(QStringLiteral("%1").arg(1000 + i)));
   QTest::qWait(2000);
@@ -153,6 +193,7 @@ TEST_F(TerminalLimits, AfterDescriptorsRanOutTheServiceTakesTerminalsAgain) {
   // build runs this test.
   GTEST_SKIP() << "fork without exec of a multi-threaded process under the sanitizers";
 #endif
+  dir.write("Station.ini", "[Terminals]\nMaxPerHost=256\n");  // the flood comes from one host
   int portPipe[2];
   ASSERT_EQ(pipe(portPipe), 0);
   const pid_t child = fork();
@@ -258,10 +299,11 @@ class Asker {
       ::sendto(m_fd, terminalprotocol::kDiscoveryRequest, sizeof terminalprotocol::kDiscoveryRequest - 1, 0,
                reinterpret_cast<sockaddr*>(&m_to), sizeof m_to);
   }
-  int Answers() {
+  // The answers that come until none has come for `quietMs`.
+  int Answers(int quietMs = 500) {
     int count = 0;
     char answer[2048];
-    for (pollfd readable{m_fd, POLLIN, 0}; ::poll(&readable, 1, 500) == 1; readable.revents = 0)
+    for (pollfd readable{m_fd, POLLIN, 0}; ::poll(&readable, 1, quietMs) == 1; readable.revents = 0)
       count += ::recv(m_fd, answer, sizeof answer, 0) == terminalprotocol::kDiscoveryAnswerSize;
     return count;
   }
@@ -284,6 +326,32 @@ TEST(DiscoveryLimits, ABurstFromOneSourceGetsTwentyAnswersAndOthersAreStillAnswe
   Asker other("127.0.0.2", responder.BoundPort());
   other.Ask(1);
   EXPECT_EQ(other.Answers(), 1);
+}
+
+// Many sources together, each well within its own twenty a second, get no more than DiscoveryPerSecond.
+TEST(DiscoveryLimits, ManySourcesTogetherGetAtMostDiscoveryPerSecondAnswers) {
+  constexpr int kSources = 40;
+  testsupport::ScratchFolder dir;
+  dir.write("Station.ini", "[Terminals]\nDiscoveryPerSecond=10\n");
+  CUDPSocket responder;
+  responder.ListenOnLoopbackForTests();
+  // The sources' requests fall into one second however long they take to come, the next request into the next.
+  const auto start = std::chrono::steady_clock::now();
+  responder.SetClockForTests([start, asked = 0]() mutable { return start + (++asked > kSources ? 1s : 0s); });
+  ASSERT_TRUE(responder.Start(QStringLiteral("0")));
+  std::vector<std::unique_ptr<Asker>> sources;
+  for (int i = 1; i <= kSources; ++i) {
+    sources.push_back(
+        std::make_unique<Asker>(QByteArray("127.0.1." + QByteArray::number(i)).constData(), responder.BoundPort()));
+    sources.back()->Ask(1);
+  }
+  Asker next("127.0.2.1", responder.BoundPort());
+  next.Ask(1);
+  // Once the next second's answer is here, every request before it has been dealt with.
+  EXPECT_EQ(next.Answers(), 1);
+  int answered = 0;
+  for (auto& source : sources) answered += source->Answers(0);
+  EXPECT_EQ(answered, 10);
 }
 
 TEST(DiscoveryLimits, AHostThatMayNotBeATerminalGetsNoAnswer) {

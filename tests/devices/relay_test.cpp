@@ -4,8 +4,12 @@
 #include <modbus/modbus.h>
 #include <unistd.h>
 
+#include <QByteArray>
 #include <QFile>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -17,11 +21,20 @@ namespace {
 
 constexpr int kAddress = 1;
 
+// How a controller may misbehave once, on the next request it serves.
+enum class Fault {
+  kNone,
+  kLateAnswer,   // answers after the driver's 500 ms answer time-out
+  kNoiseBefore,  // line noise arrives just ahead of the answer
+  kNoiseBehind,  // line noise follows the answer
+};
+
 // A relay controller: a Modbus RTU server with sixteen coils on the far end of a pseudo-terminal pair, whose
 // near end the driver opens as its serial device.
 class ControllerOnPty {
  public:
   ControllerOnPty() {
+    if (pipe(replyPipe_) != 0) return;
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     device_ = ptsname(master_);
@@ -40,7 +53,10 @@ class ControllerOnPty {
     if (ctx_) modbus_free(ctx_);
     if (keeper_ >= 0) close(keeper_);
     if (master_ >= 0) close(master_);
+    for (int fd : replyPipe_)
+      if (fd >= 0) close(fd);
   }
+  void misbehaveOnce(Fault fault) { fault_ = fault; }
   const std::string& device() const { return device_; }
   int coils() {
     std::lock_guard lock(mutex_);
@@ -59,13 +75,34 @@ class ControllerOnPty {
         if (n < 0 && errno != ETIMEDOUT) modbus_flush(ctx_);
         continue;
       }
-      std::lock_guard lock(mutex_);
-      ++requests_;
-      modbus_reply(ctx_, query, n, map_);
+      const Fault fault = fault_.exchange(Fault::kNone);
+      QByteArray answer;
+      {
+        std::lock_guard lock(mutex_);
+        ++requests_;
+        answer = Reply(query, n);
+      }
+      // Noise and answer go out in one write, so that both are on the line before the driver reads on.
+      const QByteArray noise("\xff\x00\xfe", 3);
+      if (fault == Fault::kLateAnswer) std::this_thread::sleep_for(std::chrono::milliseconds(650));
+      if (fault == Fault::kNoiseBefore) answer.prepend(noise);
+      if (fault == Fault::kNoiseBehind) answer.append(noise);
+      if (write(master_, answer.constData(), answer.size()) != answer.size()) ADD_FAILURE() << "answer not sent";
     }
+  }
+  // Carries out the request and gives the answer's bytes, which the server writes into a pipe meanwhile.
+  QByteArray Reply(const uint8_t* query, int length) {
+    modbus_set_socket(ctx_, replyPipe_[1]);
+    const int sent = modbus_reply(ctx_, query, length, map_);
+    modbus_set_socket(ctx_, master_);
+    QByteArray answer(std::max(sent, 0), '\0');
+    if (sent > 0 && read(replyPipe_[0], answer.data(), sent) != sent) answer.clear();
+    return answer;
   }
 
   int master_ = -1, keeper_ = -1;
+  int replyPipe_[2] = {-1, -1};
+  std::atomic<Fault> fault_{Fault::kNone};
   std::string device_;
   modbus_t* ctx_ = nullptr;
   modbus_mapping_t* map_ = nullptr;
@@ -153,6 +190,37 @@ TEST_F(RelayDriver, ControllerThatDoesNotAnswerFails) {
   EXPECT_EQ(controller.coils(), 0);
 }
 
+struct FaultCase {
+  const char* name;
+  Fault fault;
+};
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class RelayDriverAfterAFault : public RelayDriver, public ::testing::WithParamInterface<FaultCase> {};
+
+// A late answer or line noise may spoil the request it meets, never the ones after it: each of those reads its
+// own answer, so the driver's results are the controller's coils.
+TEST_P(RelayDriverAfterAFault, EveryLaterCallIsRight) {
+  ASSERT_EQ(driver.openPort(2), 0);
+  ASSERT_EQ(driver.setCoil(kAddress, 1, 1), 0);
+  controller.misbehaveOnce(GetParam().fault);
+  driver.setCoil(kAddress, 5, 1);  // the controller switches the coil, whatever the driver makes of its answer
+  for (int i = 0; i < 8; ++i) {
+    const int mask = 0x0101 << i;
+    EXPECT_EQ(driver.getCoil(kAddress, 0, 16), controller.coils()) << i;
+    EXPECT_EQ(driver.setCoil(kAddress, 15 - i, i % 2), 0) << i;
+    EXPECT_EQ(driver.setMultCoil(kAddress, 0, 8, mask), 0) << i;
+    EXPECT_EQ(controller.coils(), mask) << i;
+    EXPECT_EQ(driver.getCoil(kAddress, 0, 16), mask) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Controller, RelayDriverAfterAFault,
+                         ::testing::Values(FaultCase{"LateAnswer", Fault::kLateAnswer},
+                                           FaultCase{"NoiseBeforeTheAnswer", Fault::kNoiseBefore},
+                                           FaultCase{"NoiseBehindTheAnswer", Fault::kNoiseBehind}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RelayDriver, OpensOnlyPortsWithADevice) {
   for (int port : {0, 1, 4, 5}) EXPECT_EQ(driver.openPort(port), -1) << port;
   EXPECT_EQ(driver.setCoil(kAddress, 0, 1), -1);
@@ -161,6 +229,29 @@ TEST_F(RelayDriver, OpensOnlyPortsWithADevice) {
   EXPECT_EQ(driver.setCoil(kAddress, 0, 1), -1);
   EXPECT_EQ(driver.closePort(), 0);
   EXPECT_EQ(driver.closePort(), 0);
+}
+
+// A port that does not open says why, for the log of a start-up that nobody watches.
+TEST_F(RelayDriver, APortThatDoesNotOpenSaysWhy) {
+  const struct {
+    int port;
+    const char* why;
+  } cases[] = {
+      {5, "relay controller port 5: only COM1 to COM4 exist"},
+      {1, "COM1: no relay controller, [Devices] COM1 of Station.ini is empty"},
+      {4, "COM4 (/dev/kv-no-such-controller): the relay controller's port does not open: No such file or directory"},
+      {2, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(driver.openPort(c.port) == 0, c.why[0] == '\0') << c.port;
+    char text[200];
+    EXPECT_EQ(driver.getPortError(text, sizeof text), int(strlen(c.why))) << c.port;
+    EXPECT_STREQ(text, c.why);
+  }
+  char shortText[5];
+  driver.openPort(1);
+  EXPECT_EQ(driver.getPortError(shortText, sizeof shortText), 65);  // the whole line's length
+  EXPECT_STREQ(shortText, "COM1");
 }
 
 TEST_F(RelayDriver, SimulatedControllerKeepsCoilsPerAddress) {

@@ -179,11 +179,13 @@ TEST_F(WorkerTest, RequestsLeaveNoThreadBehind) {
   EXPECT_TRUE(AwaitDeviceWorkers(std::chrono::milliseconds(0)));
 }
 
-// The relay driver as the program loads it, from the program folder, with COM1 on its simulated coils.
+// The relay driver as the program loads it, from the program folder, with COM1 on its simulated coils, nothing
+// on COM2 and a device that does not exist on COM3.
 class ControllerTest : public WorkerTest {
  protected:
   void SetUp() override {
     WorkerTest::SetUp();
+    dir_.write("Station.ini", "[Devices]\nCOM1=simulator\nCOM2=\nCOM3=/dev/kv-no-such-controller\n");
     driver_ = dlopen(KV_PROGRAM_DIR "XZXNYN.so", RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(driver_, nullptr) << dlerror();
     settings_ = dir_.file("Station.ini").toStdString();
@@ -225,11 +227,31 @@ struct ControllerCase {
   QStringList logs;
   bool setMultCoil;  // the relay entry is available afterwards
 };
+void PrintTo(const ControllerCase& c, std::ostream* os) { *os << c.name; }
 
 const ControllerCase kControllerCases[] = {
     {"QuietOpen", WM_DEVTHREAD_OPEN_CONTROLLER, true, 1, 1, {}, {"打开控制器串口成功."}, true},
     {"Open", WM_DEVTHREAD_OPEN_CONTROLLER, true, 1, 0, {"打开控制器串口成功"}, {}, true},
     {"OpenPortWithoutDevice", WM_DEVTHREAD_OPEN_CONTROLLER, true, 2, 0, {}, {"打开控制器失败，请启动后连接."}, false},
+    // At start-up (a quiet request) the log also says why the port did not open, at level 2.
+    {"QuietOpenPortWithoutDevice",
+     WM_DEVTHREAD_OPEN_CONTROLLER,
+     true,
+     2,
+     1,
+     {},
+     {"打开控制器失败，请启动后连接.", "Error! COM2: no relay controller, [Devices] COM2 of Station.ini is empty"},
+     false},
+    {"QuietOpenPortThatWillNotOpen",
+     WM_DEVTHREAD_OPEN_CONTROLLER,
+     true,
+     3,
+     1,
+     {},
+     {"打开控制器失败，请启动后连接.",
+      "Error! COM3 (/dev/kv-no-such-controller): the relay controller's port does not open: No such file or "
+      "directory"},
+     false},
     {"QuietOpenWithoutDriver", WM_DEVTHREAD_OPEN_CONTROLLER, false, 1, 1, {}, {"打开控制器串口失败"}, false},
     {"OpenWithoutDriver", WM_DEVTHREAD_OPEN_CONTROLLER, false, 1, 0, {"打开控制器串口失败"}, {}, false},
     {"Close", WM_DEVTHREAD_CLOSE_CONTROLLER, true, 1, 0, {}, {}, false},

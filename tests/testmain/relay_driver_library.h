@@ -12,6 +12,7 @@ struct RelayDriverLibrary {
     module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!module) return;
     openPort = OpenPortFn(dlsym(module, "OpenPort"));
+    getPortError = GetPortErrorFn(dlsym(module, "GetPortError"));
     closePort = ClosePortFn(dlsym(module, "ClosePort"));
     setCoil = SetCoilFn(dlsym(module, "SetCoil"));
     getCoil = GetCoilFn(dlsym(module, "GetCoil"));
@@ -26,11 +27,13 @@ struct RelayDriverLibrary {
   RelayDriverLibrary& operator=(const RelayDriverLibrary&) = delete;
 
   bool complete() const {
-    return module && openPort && closePort && setCoil && getCoil && bitValueOfInt && setMultCoil && setSettings;
+    return module && openPort && getPortError && closePort && setCoil && getCoil && bitValueOfInt && setMultCoil &&
+           setSettings;
   }
 
   void* module = nullptr;
   OpenPortFn openPort = nullptr;
+  GetPortErrorFn getPortError = nullptr;
   ClosePortFn closePort = nullptr;
   SetCoilFn setCoil = nullptr;
   GetCoilFn getCoil = nullptr;
