@@ -387,10 +387,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpdateLauncher,
 // updater beside it, not the one of the build they came from.
 TEST(TovraneApp, TheInstalledFilesStartTheUpdaterOfTheirOwnFolder) {
   AppRun run;
-  ASSERT_EQ(QProcess::execute("cmake", {"-DSOURCE_DIR=" KV_SOURCE_DIR "/resources/install",
-                                        "-DPROGRAM_DIR=" + run.path(), "-P",
-                                        KV_SOURCE_DIR "/cmake/CopyProgramFiles.cmake"}),
-            0);
+  ASSERT_EQ(
+      QProcess::execute("cmake", {"-DSOURCE_DIR=" KV_SOURCE_DIR "/resources/install", "-DPROGRAM_DIR=" + run.path(),
+                                  "-P", KV_SOURCE_DIR "/cmake/CopyProgramFiles.cmake"}),
+      0);
   WriteMarkingProgram(run, "Fennork");
   ASSERT_EQ(run.init(), TRUE);
   EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(run.file("ran.txt")); }, 20000));
