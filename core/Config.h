@@ -50,7 +50,8 @@ inline constexpr TextKey kCtrlBid{"SETION19", "CtrlBid", "0"};    // "设备1"..
 inline constexpr TextKey kVer{"SETION20", "Ver", ""};
 inline constexpr TextKey kUrl{"SETION21", "Url", "0"};
 inline constexpr TextKey kProcessName{"SETION22", "ProcessName", ""};
-inline constexpr TextKey kUpdate{"SETION23", "update", ""};  // full path of the updater program
+// The updater program: a path from the program folder, or a full one.
+inline constexpr TextKey kUpdate{"SETION23", "update", ""};
 
 // "Controler.ini": one section per relay channel 1..16, prepared by hand and only read.
 inline constexpr int kRelayChannels = 16;

@@ -105,14 +105,18 @@ void CTovraneApp::OpenModuleCommand(int commandId) {
   const auto command = std::find_if(kModuleCommands.begin(), kModuleCommands.end(),
                                     [commandId](const ModuleCommand& c) { return c.commandId == commandId; });
   if (command == kModuleCommands.end()) return;
-  if (!m_bLoggedIn) {
-    CDlgLogin dlg;
-    // Only an explicit successful login opens a module: any other end, also a dialog that could not be
-    // shown, counts as cancelled and the next command asks again.
-    if (dlg.DoModal() != platform::IDOK) return;
-    m_bLoggedIn = TRUE;
-  }
+  if (!LogIn()) return;
   OpenModuleDocument(this->*command->member, QString::fromUtf8(command->title));
+}
+
+bool CTovraneApp::LogIn() {
+  if (m_bLoggedIn) return true;
+  CDlgLogin dlg;
+  // Only an explicit successful login opens a module: any other end, also a dialog that could not be shown,
+  // counts as cancelled and the next command asks again.
+  if (dlg.DoModal() != platform::IDOK) return false;
+  m_bLoggedIn = TRUE;
+  return true;
 }
 
 bool CTovraneApp::OpenModuleDocument(CDocTemplate* docTemplate, const QString& title) {

@@ -9,12 +9,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include "core/ChildFrm.h"
@@ -387,11 +389,20 @@ void CMainFrame::HideToNotificationArea() {
   m_bInTray = true;
 }
 
+void CMainFrame::ShowMaximized() {
+  // The maximised state is only a wish to the window manager; a kiosk session has none, and the frame would keep
+  // the size it was made with. So it takes the area itself, its window made first so that its border is known.
+  create();
+  if (const QScreen* place = screen())
+    setGeometry(place->availableGeometry().marginsRemoved(windowHandle()->frameMargins()));
+  showMaximized();
+}
+
 platform::LRESULT CMainFrame::OnTrayIcon(platform::WPARAM, platform::LPARAM lParam) {
   if (lParam != WM_LBUTTONDOWN) return 1;
   m_trayIcon->hide();
   m_bInTray = false;
-  showMaximized();
+  ShowMaximized();
   if (theApp.m_pDlgTCherKQin) {
     theApp.m_pDlgTCherKQin->showNormal();
     theApp.m_pDlgTCherKQin->update();

@@ -44,6 +44,8 @@ class CMainFrame : public QMainWindow, public platform::CWnd {
   // The creation: style, tabbed MDI area, ribbon, status bar, caption and the notification icon's record.
   // False when the frame could not be made (start-up then ends).
   bool LoadFrame();
+  // Shows the frame maximised: over the screen's available area, also where no window manager acts on the state.
+  void ShowMaximized();
 
   QMdiArea* MdiArea() const { return m_mdiArea; }
   CChildFrame* MDIGetActive() const;

@@ -1,5 +1,6 @@
 #include "core/TovraneApp.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -67,11 +68,12 @@ void CTovraneApp::SetDefaults() {
 
 void CTovraneApp::Create() {
   // A file of an earlier version is brought up to today's form before any connection uses it; a file that
-  // cannot be opened is left to the connection, which says why.
+  // cannot be opened is left to the connection, which logs and shows why.
   const QString database = platform::AppFolder() + QStringLiteral("nersery.mdb");
   QString upgradeError;
-  if (QFileInfo::exists(database) && !UpgradeStationDatabase(database, &upgradeError)) SuperLog::Write(2, upgradeError);
+  const bool upgraded = !QFileInfo::exists(database) || UpgradeStationDatabase(database, &upgradeError);
   m_adoConn = std::make_unique<ADOConn>();
+  if (!upgraded && m_adoConn->OpenError().isEmpty()) SuperLog::Write(2, upgradeError);
   m_szRemoteHost = platform::ToAnsi(station_settings::Read(station_settings::kPlatformHost));
   m_szRemoteUser = platform::ToAnsi(station_settings::Read(station_settings::kPlatformUser));
   m_nRemotePort = station_settings::Read(station_settings::kPlatformPort);
@@ -88,9 +90,6 @@ void CTovraneApp::Destroy() {
 }
 
 BOOL CTovraneApp::InitInstance() {
-  // The shared connection was opened before the log started: a failure that its box showed is logged now.
-  if (const QString why = m_adoConn ? m_adoConn->OpenError() : QString(); !why.isEmpty())
-    SuperLog::Write(2, QStringLiteral("打开数据库失败：") + why);
   // 1. Common controls and the restart manager have no counterpart here.
   // 2. The single-instance lock is taken by main before anything else, so that a second instance touches no
   //    file, database, log or window.
@@ -162,7 +161,7 @@ BOOL CTovraneApp::InitInstance() {
   m_pMainWnd = frame;
   // 22. The command line opens no document.
   // 23.
-  m_pMainWnd->showMaximized();
+  m_pMainWnd->ShowMaximized();
   m_pMainWnd->update();
   // 24.
   SuperLog::Write(1, QStringLiteral("程序启动成功。"));
@@ -187,10 +186,12 @@ void CTovraneApp::StartUpdateLauncher() {
 }
 
 int LaunchUpdater(const QString& iniPath) {
-  const QString program = config::Read(config::kUpdate, iniPath);
-  const QFileInfo info(program);
-  if (program.isEmpty() || !info.isAbsolute() || !info.isFile() || !info.isExecutable()) return 0;
-  QProcess::startDetached(program, QStringList());
+  const QString value = config::Read(config::kUpdate, iniPath);
+  if (value.isEmpty()) return 0;
+  // A relative path names a program of this program folder, so that the folder can be copied or moved whole.
+  const QFileInfo program(QDir(platform::AppFolder()).filePath(value));
+  if (!program.isFile() || !program.isExecutable()) return 0;
+  QProcess::startDetached(program.filePath(), QStringList());
   return 0;
 }
 

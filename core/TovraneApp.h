@@ -2,10 +2,10 @@
 // The application object: the process-wide state of the station program and its start-up and exit routines.
 // Every part of the program reaches it as `theApp`.
 //
-// Its life in the process (see main.cpp), in this order: the single-instance lock; Create (settings, remote
-// client); the log; InitInstance; the event loop; ExitInstance; the log stops; Destroy. A C++ constructor that
-// touched files would run before the single-instance lock, so the global object is built with defaults only and
-// Create/Destroy do the rest.
+// Its life in the process (see StationProcess.h), in this order: the single-instance lock; the log; Create (the
+// shared connection, settings, remote client); InitInstance; the event loop; ExitInstance; the log stops;
+// Destroy. A C++ constructor that touched files would run before the single-instance lock, so the global object
+// is built with defaults only and Create/Destroy do the rest.
 #include <QString>
 #include <array>
 #include <atomic>
@@ -63,8 +63,8 @@ class CTovraneApp {
   CTovraneApp(const CTovraneApp&) = delete;
   CTovraneApp& operator=(const CTovraneApp&) = delete;
 
-  // What building the object does beyond its defaults: opens the shared local connection (its failure messages
-  // come before any window) and reads the remote database settings and the LED count from "Station.ini".
+  // What building the object does beyond its defaults: opens the shared local connection (its failure is logged,
+  // then shown before any window) and reads the remote database settings and the LED count from "Station.ini".
   void Create();
   // What destroying it does: closes the shared connection, releases the remote client and returns every member
   // to its default, as built.
@@ -77,6 +77,8 @@ class CTovraneApp {
 
   // The module commands, the database-link and about commands, and the context menus (DocTemplates.cpp).
   void OpenModuleCommand(int commandId);
+  // The login gate of the module commands: true once a login of this run has succeeded, asking for it first.
+  bool LogIn();
   bool OpenModuleDocument(CDocTemplate* docTemplate, const QString& title);
   void OnDatabaseConfig();
   void ShowAboutBox();
@@ -155,6 +157,6 @@ class CTovraneApp {
 extern CTovraneApp theApp;
 
 // The update launcher thread's work: starts the program that [SETION23] `update` of `iniPath` names, directly
-// (no shell, no arguments). A path that is empty, not absolute or not an executable file starts nothing.
-// Returns 0.
+// (no shell, no arguments). A relative path is taken from the program folder (the installation's "Fennork"), a
+// full path as it stands; one that is empty or names no executable file starts nothing. Returns 0.
 int LaunchUpdater(const QString& iniPath);

@@ -23,7 +23,6 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 # shellcheck source=scripts/ini.sh
 . "$top/scripts/ini.sh"
@@ -35,7 +34,8 @@ KV_DB_OWNER_PID=$$ "$top/scripts/platform-db.sh" start "$work/db" "$(free_port)"
 . "$work/db/account"
 
 # The photographs, under "/easy/" as the platform's web host serves them: on port 80 when it is free, else on a
-# free port that the web host setting then names.
+# free port that the web host setting then names. The host says when it listens (with its queue socket): a port
+# that answers may be another program's.
 mkdir -p "$work/www/easy"
 ln -s "$top/tests/fixtures/photos" "$work/www/easy/photos"
 web_port=""
@@ -43,7 +43,7 @@ for port in 80 "$(free_port)"; do
   "$program_dir/platformweb" serve --root "$work/www" --port "$port" >"$work/http.log" 2>&1 &
   http_pid=$!
   for _ in $(seq 50); do
-    listening "$port" && { web_port=$port; break; }
+    grep -qx "listening on 127.0.0.1:$port" "$work/http.log" && { web_port=$port; break; }
     kill -0 "$http_pid" 2>/dev/null || break
     sleep 0.1
   done

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/appfolder.h"
+#include "platform/diag.h"
 #include "platform/ui/msgbox.h"
 
 namespace {
@@ -59,6 +60,8 @@ void ADOConn::OpenConnection() {
     std::lock_guard lock(m_lock);
     OpenConnectionLocked(boxes);
   }
+  // The log says it too, and first: nobody may be at the screen to read the box.
+  for (const QString& text : boxes) platform::Diag(2, QStringLiteral("打开数据库失败：") + text);
   ShowBoxes(boxes);
 }
 

@@ -28,7 +28,7 @@
 // ADOConn: the application's shared connection. OpenQuery(statement, values) -> AdoRecordsetPtr,
 // RunSql(statement, values, &changed) -> bool, RunSqlTogether(statements) -> bool (one transaction), OpenConnection(),
 // CloseConnection(), CloseRecordset(), m_lock. Failures are shown in a message box with the database's description,
-// after m_lock is released.
+// after m_lock is released; a failed OpenConnection is written to the diagnostics (level 2) before its box.
 //
 // Every connection: WAL, synchronous=NORMAL, a busy time-out, BEGIN IMMEDIATE around each writing statement and
 // each Update(), and the Access SQL of platform/ado/adosql.h. Results are read wholly into memory: a recordset
@@ -36,7 +36,8 @@
 // (under m_lock); AdoConnection::OpenRecordset checks the statement at once and reads the rows when they are
 // first asked for, so adding a row through "select * from T" reads nothing. A recordset is used by one thread.
 // The texts of a result share a few blocks of memory: a text kept after its recordset keeps its block.
-// A connection never creates a missing database file: CreateDatabaseFile does, from a schema.
+// A connection never creates a missing database file: CreateDatabaseFile does, from a schema. An empty file and
+// one that the process may not write fail to open, as a damaged one does.
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>

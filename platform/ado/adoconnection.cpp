@@ -108,14 +108,19 @@ constexpr ResultText kResultTexts[] = {
     {SQLITE_NOTADB, "文件不是数据库"},
 };
 
-// The engine's last error on `db` as a person reads it: the meaning of its result code, then the engine's text.
-QString DbError(sqlite3* db) {
-  const QString engine = QString::fromUtf8(sqlite3_errmsg(db));
-  const int code = sqlite3_errcode(db) & 0xFF;  // the primary code of an extended one
+// An error as a person reads it: the meaning of the engine's result code, then the engine's text.
+QString ErrorText(int resultCode, const char* engine) {
+  const int code = resultCode & 0xFF;  // the primary code of an extended one
   for (const ResultText& r : kResultTexts)
-    if (r.code == code) return QString::fromUtf8(r.text) + QStringLiteral("：") + engine;
-  return QStringLiteral("数据库出错：") + engine;
+    if (r.code == code) return QString::fromUtf8(r.text) + QStringLiteral("：") + QString::fromUtf8(engine);
+  return QStringLiteral("数据库出错：") + QString::fromUtf8(engine);
 }
+
+// The engine's last error on `db`.
+QString DbError(sqlite3* db) { return ErrorText(sqlite3_errcode(db), sqlite3_errmsg(db)); }
+
+// What the engine itself would say to `resultCode`.
+QString ResultError(int resultCode) { return ErrorText(resultCode, sqlite3_errstr(resultCode)); }
 
 QString Quoted(const QString& name) { return '"' + QString(name).replace('"', "\"\"") + '"'; }
 
@@ -298,14 +303,28 @@ QString DataSource(const QString& connectionString) {
   return QString();
 }
 
-// Opens an existing database file with the settings every connection uses. The engine's own lock around each
-// call is left out (every call already runs under Handle::mutex, or on a connection of one function): it was
-// taken again for every field read.
-sqlite3* OpenFile(const QString& path, QString& error) {
+enum class FileKind { Existing, New };
+
+// Opens a database file with the settings every connection uses: an existing one, or the empty file that is
+// made into a new one. The engine's own lock around each call is left out (every call already runs under
+// Handle::mutex, or on a connection of one function): it was taken again for every field read.
+sqlite3* OpenFile(const QString& path, QString& error, FileKind kind = FileKind::Existing) {
+  // An existing file that is empty would be taken for a new database and written into, and one that this
+  // process may not write would be opened for reading and fail at its first write: both are refused at once, as
+  // a damaged file is.
+  if (const QFileInfo file(path); kind == FileKind::Existing && file.isFile() && file.size() == 0) {
+    error = ResultError(SQLITE_NOTADB) + ": " + path;
+    return nullptr;
+  }
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK) {
     error = db ? DbError(db) + ": " + path : QStringLiteral("内存不足");
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  if (sqlite3_db_readonly(db, "main") == 1) {
+    error = ResultError(SQLITE_READONLY) + ": " + path;
     sqlite3_close_v2(db);
     return nullptr;
   }
@@ -338,7 +357,7 @@ bool CreateDatabaseFile(const QString& path, const QString& schemaSql, QString* 
   }
   temp.close();
   bool ok = false;
-  if (sqlite3* db = OpenFile(temp.fileName(), why)) {
+  if (sqlite3* db = OpenFile(temp.fileName(), why, FileKind::New)) {
     ok = Exec(db, "BEGIN IMMEDIATE", why) && Exec(db, schemaSql.toUtf8().constData(), why) && Exec(db, "COMMIT", why);
     sqlite3_close_v2(db);  // the last connection checkpoints and removes the write-ahead log
   }

@@ -52,7 +52,7 @@ TEST(InstallationFiles, LaidOutOnceWithoutOverwriting) {
   dir.write("Controler.ini", "[CLASS1]\nCLASSNO=9999\n");  // the operator's own
   ASSERT_TRUE(LayOut(dir.path()));
   const QString ini = dir.file("Quorbel.ini");
-  EXPECT_EQ(config::Read(config::kUpdate, ini), dir.file("Fennork"));
+  EXPECT_EQ(config::Read(config::kUpdate, ini), "Fennork");  // from the program folder, wherever it is
   EXPECT_EQ(config::Read(config::kProcessName, ini), "Kelvanu");
   EXPECT_EQ(config::Read(config::kVolume, ini), 80);
   EXPECT_EQ(config::Read(config::ClassNoKey(1), dir.file("Controler.ini")), "9999");

@@ -1,5 +1,5 @@
 // The demo of scripts/run.sh: the local rows it prepares for a first handover, and its stop by signal with the
-// demo platform's servers.
+// demo platform's servers, for the station and for openwindow.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -72,46 +72,60 @@ bool Listening(int port) {
   return connected;
 }
 
-// The station beside the demo platform, as scripts/run.sh starts it, ends in order on a signal to the script and
-// the demo's servers stop after it.
-TEST(Demo, ASignalToTheDemoScriptClosesTheStationInOrderAndThenTheServers) {
-  for (const int sig : {SIGTERM, SIGINT}) {
-    logtest::LogFolder folder;
-    testsupport::ScratchFolder runtime;
-    for (const char* program : {"Kelvanu", "platformweb"})
-      ASSERT_TRUE(QFile::copy(KV_PROGRAM_DIR + QString::fromLatin1(program), folder.file(program))) << program;
-    ASSERT_EQ(QProcess::execute(KV_PROGRAM_DIR "mkdb", {folder.file("nersery.mdb")}), 0);
-    folder.write("Station.ini", "[Devices]\nCOM1=simulator\n");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    QProcess demo;
-    demo.setProcessEnvironment(env);
-    demo.setWorkingDirectory(folder.path());
-    demo.start("bash", {KV_SOURCE_DIR "/scripts/demo-platform.sh", folder.path(), "./Kelvanu"});
-    ASSERT_TRUE(demo.waitForStarted(10000));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return folder.log().contains("程序启动成功。") || demo.state() == QProcess::NotRunning; }, 120000));
-    ASSERT_EQ(demo.state(), QProcess::Running) << demo.readAllStandardError().toStdString();
-    const QString said = QString::fromUtf8(demo.readAllStandardOutput());
-    const QRegularExpressionMatch ports =
-        QRegularExpression(R"(database on [0-9.]+:(\d+), [^\n]*on http://[0-9.]+(?::(\d+))?/)").match(said);
-    ASSERT_TRUE(ports.hasMatch()) << said.toStdString();
-    const int dbPort = ports.captured(1).toInt();
-    const int webPort = ports.captured(2).isEmpty() ? 80 : ports.captured(2).toInt();
-    ASSERT_TRUE(Listening(dbPort));
-    ASSERT_TRUE(Listening(webPort));
+// Runs `command` from a program folder of its own beside the demo platform, as scripts/run.sh starts the
+// station, and sends the script `sig` once the station has started: the station ends in order, the demo's
+// servers stop after it and leave nothing in the runtime folder.
+void SignalTheDemoScript(const QStringList& command, int sig) {
+  SCOPED_TRACE(command.join(' ').toStdString() + " and signal " + std::to_string(sig));
+  logtest::LogFolder folder;
+  testsupport::ScratchFolder runtime;
+  for (const char* program : {"Kelvanu", "openwindow", "platformweb"})
+    ASSERT_TRUE(QFile::copy(KV_PROGRAM_DIR + QString::fromLatin1(program), folder.file(program))) << program;
+  ASSERT_EQ(QProcess::execute(KV_PROGRAM_DIR "mkdb", {folder.file("nersery.mdb")}), 0);
+  folder.write("Station.ini", "[Devices]\nCOM1=simulator\n");
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_RUNTIME_DIR", runtime.path());
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess demo;
+  demo.setProcessEnvironment(env);
+  demo.setWorkingDirectory(folder.path());
+  demo.start("bash", QStringList{KV_SOURCE_DIR "/scripts/demo-platform.sh", folder.path()} + command);
+  ASSERT_TRUE(demo.waitForStarted(10000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return folder.log().contains("程序启动成功。") || demo.state() == QProcess::NotRunning; }, 120000));
+  ASSERT_EQ(demo.state(), QProcess::Running) << demo.readAllStandardError().toStdString();
+  const QString said = QString::fromUtf8(demo.readAllStandardOutput());
+  const QRegularExpressionMatch ports =
+      QRegularExpression(R"(database on [0-9.]+:(\d+), [^\n]*on http://[0-9.]+(?::(\d+))?/)").match(said);
+  ASSERT_TRUE(ports.hasMatch()) << said.toStdString();
+  const int dbPort = ports.captured(1).toInt();
+  const int webPort = ports.captured(2).isEmpty() ? 80 : ports.captured(2).toInt();
+  ASSERT_TRUE(Listening(dbPort));
+  ASSERT_TRUE(Listening(webPort));
+  ASSERT_FALSE(QDir(runtime.path()).entryList({"kelvanu-platformweb-*.sock"}, QDir::System).isEmpty());
 
-    ASSERT_EQ(kill(pid_t(demo.processId()), sig), 0);
-    ASSERT_TRUE(demo.waitForFinished(60000)) << sig;
-    EXPECT_EQ(demo.exitCode(), 0) << sig;
-    QStringList lines;
-    for (const QString& line : folder.log().split("\r\n", Qt::SkipEmptyParts)) lines << line.mid(20);
-    ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines[lines.size() - 2], "程序退出成功。") << sig;
-    EXPECT_FALSE(Listening(dbPort)) << sig;
-    EXPECT_FALSE(Listening(webPort)) << sig;
-  }
+  ASSERT_EQ(kill(pid_t(demo.processId()), sig), 0);
+  ASSERT_TRUE(demo.waitForFinished(60000));
+  EXPECT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+  QStringList lines;
+  for (const QString& line : folder.log().split("\r\n", Qt::SkipEmptyParts)) lines << line.mid(20);
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_EQ(lines.last(), "Super logger has exited.");
+  EXPECT_EQ(lines[lines.size() - 2], "程序退出成功。");
+  EXPECT_FALSE(Listening(dbPort));
+  EXPECT_FALSE(Listening(webPort));
+  EXPECT_EQ(QDir(runtime.path()).entryList({"*.sock"}, QDir::System), QStringList());
+}
+
+TEST(Demo, ASignalToTheDemoScriptClosesTheStationInOrderAndThenTheServers) {
+  for (const int sig : {SIGTERM, SIGINT}) SignalTheDemoScript({"./Kelvanu"}, sig);
+}
+
+// openwindow stops as the station does; its password window waits in the platform login, the operators window
+// opens at once.
+TEST(Demo, ASignalToTheDemoScriptClosesOpenwindowInOrderAndThenTheServers) {
+  SignalTheDemoScript({"./openwindow", "password"}, SIGTERM);
+  SignalTheDemoScript({"./openwindow", "operators"}, SIGINT);
 }
 
 }  // namespace

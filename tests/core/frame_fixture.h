@@ -35,7 +35,7 @@ class FrameRun : public testsupport::ScratchFolder {
     auto* frame = new CMainFrame;
     frame->LoadFrame();
     theApp.m_pMainWnd = frame;
-    frame->showMaximized();
+    frame->ShowMaximized();
     return frame;
   }
   void closeFrame() { delete theApp.m_pMainWnd; }

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
@@ -231,6 +232,7 @@ TEST(MainFrame, HidingTakesTheHandoverDialogAlongAndALeftClickBringsAllBack) {
   EXPECT_EQ(frame->SendMessage(WM_MAINFRAME_TRAY_NOTIFY, kTrayIconId, WM_LBUTTONDOWN), 1);
   EXPECT_TRUE(frame->isVisible());
   EXPECT_TRUE(frame->isMaximized());
+  EXPECT_EQ(frame->frameGeometry(), frame->screen()->availableGeometry());
   EXPECT_TRUE(handover->isVisible());
   EXPECT_TRUE(attendance->isVisible());
   EXPECT_FALSE(frame->IsInNotificationArea());
@@ -266,6 +268,9 @@ TEST(MainFrame, StartUpShowsTheFrameMaximisedWithTheTenTemplatesAndExitRemovesIt
   ASSERT_NE(frame, nullptr);
   EXPECT_TRUE(frame->isVisible());
   EXPECT_TRUE(frame->isMaximized());
+  // It covers the screen's available area at once: the offscreen platform acts on the maximised state only when
+  // its events are handled, as a window manager would, and a screen without a window manager never does.
+  EXPECT_EQ(frame->frameGeometry(), frame->screen()->availableGeometry());
   QList<int> registered;
   for (CDocTemplate* t : {theApp.m_pTplCardMng, theApp.m_pTplTeCherCardMng, theApp.m_pTplTeCherKQMng,
                           theApp.m_pTplHandoverRecords, theApp.m_pTplFamilyMng, theApp.m_pTplTeacherMng,

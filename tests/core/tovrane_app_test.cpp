@@ -1,14 +1,18 @@
 // Start-up and exit of the application object, driven in-process against a scratch program folder, and the
-// single-instance start of the real program.
+// real program's single-instance start and its stop by signal with a window or box open.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <csignal>
 
 #include "core/Config.h"
@@ -242,14 +246,15 @@ TEST(TovraneApp, PortsThatCannotBeBoundAreLogged) {
   EXPECT_TRUE(lines.contains("程序启动成功。"));
 }
 
-// A database that cannot be opened shows its box before the log exists; start-up logs it once the log runs, in
-// Chinese with the engine's own text.
+// A database that cannot be opened is logged, in Chinese with the engine's own text, and then shown; start-up
+// goes on.
 TEST(TovraneApp, ADatabaseThatCannotBeOpenedIsLoggedAsWellAsShown) {
   logtest::LogFolder dir;
   dir.write("nersery.mdb", "this is not a database, only a file of text that is long enough to be read as one");
   testsupport::BoxRecorder boxes;
-  theApp.Create();
   SuperLog::Start();
+  DiagToLog diag;
+  theApp.Create();
   ASSERT_EQ(theApp.InitInstance(), TRUE);
   theApp.ExitInstance();
   SuperLog::Stop();
@@ -335,22 +340,31 @@ TEST(TovraneApp, ExitClosesTheLedScreensItDrives) {
   }
 }
 
+// A program that leaves a mark in the folder it lives in.
+void WriteMarkingProgram(const testsupport::ScratchFolder& folder, const QString& name) {
+  folder.write(name, "#!/bin/sh\necho ran > \"$(dirname \"$0\")/ran.txt\"\n");
+  ASSERT_EQ(chmod(folder.file(name).toLocal8Bit().constData(), 0755), 0);
+}
+
+enum class UpdatePath { Full, FromProgramFolder };
 struct UpdaterCase {
   const char* name;
-  bool absolute;
+  UpdatePath path;
+  const char* program;  // [SETION23] update names this file
   bool runs;
 };
+void PrintTo(const UpdaterCase& c, std::ostream* os) { *os << c.name; }
 
 class UpdateLauncher : public ::testing::TestWithParam<UpdaterCase> {};
 
 TEST_P(UpdateLauncher, RunsTheNamedProgramDirectly) {
   const UpdaterCase& c = GetParam();
   AppRun run;
-  // A program that leaves a mark, with a blank in its name that a shell would split.
-  run.write("my updater", "#!/bin/sh\necho ran > \"$(dirname \"$0\")/ran.txt\"\n");
-  ASSERT_EQ(chmod(run.file("my updater").toLocal8Bit().constData(), 0755), 0);
-  const QString path = c.absolute ? run.file("my updater") : QStringLiteral("my updater");
-  run.writeGbk("Quorbel.ini", "[SETION23]\nupdate=" + path + "\n");
+  // With a blank in its name that a shell would split.
+  WriteMarkingProgram(run, "my updater");
+  const QString program = QString::fromUtf8(c.program);
+  run.writeGbk("Quorbel.ini",
+               "[SETION23]\nupdate=" + (c.path == UpdatePath::Full ? run.file(program) : program) + "\n");
   ASSERT_EQ(run.init(), TRUE);
   if (c.runs) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(run.file("ran.txt")); }, 20000));
@@ -362,14 +376,34 @@ TEST_P(UpdateLauncher, RunsTheNamedProgramDirectly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UpdateLauncher,
-                         ::testing::Values(UpdaterCase{"absolute", true, true}, UpdaterCase{"relative", false, false}),
+                         ::testing::Values(UpdaterCase{"FullPath", UpdatePath::Full, "my updater", true},
+                                           UpdaterCase{"FromTheProgramFolder", UpdatePath::FromProgramFolder,
+                                                       "my updater", true},
+                                           UpdaterCase{"NoSuchFile", UpdatePath::FromProgramFolder, "Fennork", false},
+                                           UpdaterCase{"AFolder", UpdatePath::FromProgramFolder, ".", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The real program, copied into a folder of its own, which it then takes for its program folder.
+// The installation's files as the build lays them out, in a program folder of their own: its start runs the
+// updater beside it, not the one of the build they came from.
+TEST(TovraneApp, TheInstalledFilesStartTheUpdaterOfTheirOwnFolder) {
+  AppRun run;
+  ASSERT_EQ(
+      QProcess::execute("cmake", {"-DSOURCE_DIR=" KV_SOURCE_DIR "/resources/install", "-DPROGRAM_DIR=" + run.path(),
+                                  "-P", KV_SOURCE_DIR "/cmake/CopyProgramFiles.cmake"}),
+      0);
+  WriteMarkingProgram(run, "Fennork");
+  ASSERT_EQ(run.init(), TRUE);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(run.file("ran.txt")); }, 20000));
+  theApp.ExitInstance();
+}
+
+// The real program (or the tests' station with a window open), copied into a folder of its own, which it then
+// takes for its program folder.
 class Station {
  public:
-  explicit Station(const QProcessEnvironment& env) {
-    EXPECT_TRUE(QFile::copy(KV_PROGRAM_DIR "Kelvanu", folder.file("Kelvanu")));
+  explicit Station(const QProcessEnvironment& env, const QString& program = QStringLiteral(KV_PROGRAM_DIR "Kelvanu"))
+      : name(QFileInfo(program).fileName()) {
+    EXPECT_TRUE(QFile::copy(program, folder.file(name)));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(folder.path());
   }
@@ -379,13 +413,39 @@ class Station {
       process.waitForFinished(10000);
     }
   }
-  void start() { process.start(folder.file("Kelvanu"), {}); }
+  void start(const QStringList& args = {}) { process.start(folder.file(name), args); }
   QStringList files() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
   QString log() const { return logtest::LogText(folder); }
+  // The log's lines, without time stamps.
+  QStringList lines() const {
+    QStringList out;
+    for (const QString& line : log().split("\r\n", Qt::SkipEmptyParts)) out << line.mid(20);
+    return out;
+  }
+  // Sends `sig` and expects the end in order: exit code 0, the exit routine's line last before the logger's.
+  void expectStopInOrder(int sig) {
+    ASSERT_EQ(kill(pid_t(process.processId()), sig), 0);
+    ASSERT_TRUE(process.waitForFinished(30000)) << "still running after signal " << sig;
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    const QStringList all = lines();
+    ASSERT_GE(all.size(), 3);
+    EXPECT_EQ(all.last(), "Super logger has exited.");
+    EXPECT_EQ(all[all.size() - 2], "程序退出成功。") << all.join('\n').toStdString();
+  }
 
+  const QString name;
   testsupport::ScratchFolder folder;
   QProcess process;
 };
+
+// The environment of a station process: a runtime folder of its own and no display.
+QProcessEnvironment StationEnvironment(const testsupport::ScratchFolder& runtime) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_RUNTIME_DIR", runtime.path());
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  return env;
+}
 
 // Asked by a signal to end, the station closes in order with nobody at the screen: the exit routine's box is
 // logged instead of waiting, and its last line is the exit's own, before the logger's closing line. The reader
@@ -393,10 +453,7 @@ class Station {
 TEST(TovraneApp, ASignalEndsTheProgramInOrderWithoutWaitingOnABox) {
   for (const int sig : {SIGTERM, SIGINT}) {
     testsupport::ScratchFolder runtime;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    Station station(env);
+    Station station(StationEnvironment(runtime));
     CreateDatabase(station.folder);
     ASSERT_TRUE(QFile::copy(KV_PROGRAM_DIR "XZXNYN.so", station.folder.file("XZXNYN.so")));
     station.folder.write("Station.ini", "[Devices]\nCOM1=simulator\n");
@@ -418,11 +475,118 @@ TEST(TovraneApp, ASignalEndsTheProgramInOrderWithoutWaitingOnABox) {
   }
 }
 
+struct OpenWindowCase {
+  const char* window;  // as the tests' station names it
+  int sig;
+};
+void PrintTo(const OpenWindowCase& c, std::ostream* os) { *os << c.window << " and signal " << c.sig; }
+
+class StopWithAWindowOpen : public ::testing::TestWithParam<OpenWindowCase> {};
+
+// One signal ends the station in order whatever it has open: no window is asked whether it may close (a station
+// dialog that decides its own close once closed itself and left the program running), and an open box or modal
+// dialog ends its wait as if closed.
+TEST_P(StopWithAWindowOpen, OneSignalEndsTheStationInOrder) {
+  const OpenWindowCase& c = GetParam();
+  testsupport::ScratchFolder runtime;
+  Station station(StationEnvironment(runtime), QStringLiteral(KV_STATION_WINDOW));
+  QString error;
+  ASSERT_TRUE(station.folder.makeStationDatabase(&error)) << error.toStdString();
+  station.start({c.window});
+  ASSERT_TRUE(station.process.waitForStarted(10000));
+  QByteArray said;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        said += station.process.readAllStandardOutput();
+        return said.contains('\n') || station.process.state() == QProcess::NotRunning;
+      },
+      60000));
+  ASSERT_EQ(said, QByteArray("open ") + c.window + "\n") << station.process.readAllStandardError().toStdString();
+  station.expectStopInOrder(c.sig);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopWithAWindowOpen,
+                         ::testing::Values(OpenWindowCase{"handover", SIGTERM}, OpenWindowCase{"handover", SIGINT},
+                                           OpenWindowCase{"attendance", SIGTERM}, OpenWindowCase{"record", SIGTERM},
+                                           OpenWindowCase{"login", SIGTERM}, OpenWindowCase{"box", SIGINT}),
+                         [](const auto& info) {
+                           return std::string(info.param.window) + (info.param.sig == SIGINT ? "Int" : "Term");
+                         });
+
+enum class Database { Missing, Text, Random, Empty, ReadOnly };
+struct BadDatabaseCase {
+  const char* name;
+  Database file;
+  const char* reason;  // the log's level-2 line without the path at its end
+};
+void PrintTo(const BadDatabaseCase& c, std::ostream* os) { *os << c.name; }
+
+class BadDatabaseAtStart : public ::testing::TestWithParam<BadDatabaseCase> {};
+
+// Started where nobody sees a window, the station logs why the database cannot serve before its box waits for
+// an answer that never comes; a signal then still ends it in order. An empty file and one the station may not
+// write are found at once, as a damaged one is, not at the first login or handover.
+TEST_P(BadDatabaseAtStart, IsLoggedBeforeTheBox) {
+  const BadDatabaseCase& c = GetParam();
+  testsupport::ScratchFolder runtime;
+  Station station(StationEnvironment(runtime));
+  const QString database = station.folder.file("nersery.mdb");
+  switch (c.file) {
+    case Database::Missing:
+      break;
+    case Database::Text:
+      station.folder.write("nersery.mdb", "this is not a database, only a file of text that is long enough");
+      break;
+    case Database::Random: {
+      QByteArray bytes(8192, '\0');
+      QRandomGenerator noise(27);
+      for (char& byte : bytes) byte = char(noise.bounded(256));
+      station.folder.write("nersery.mdb", bytes);
+      break;
+    }
+    case Database::Empty:
+      station.folder.write("nersery.mdb", QByteArray());
+      break;
+    case Database::ReadOnly: {
+      CreateDatabase(station.folder);
+      ASSERT_EQ(chmod(database.toLocal8Bit().constData(), 0444), 0);
+      // The permission keeps every user but root from writing; root gets a read-only view of the file, in a
+      // mount namespace of the station's own.
+      if (geteuid() == 0) {
+        station.process.setChildProcessModifier([file = QFile::encodeName(database)] {
+          if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+              mount(file.constData(), file.constData(), nullptr, MS_BIND, nullptr) != 0 ||
+              mount(nullptr, file.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            _exit(125);
+        });
+      }
+      break;
+    }
+  }
+  station.start();
+  ASSERT_TRUE(station.process.waitForStarted(10000));
+  const QString line = "Error! 打开数据库失败：" + QString::fromUtf8(c.reason) + ": " + database;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return station.lines().contains(line) || station.process.state() == QProcess::NotRunning; }, 60000))
+      << station.lines().join('\n').toStdString();
+  ASSERT_EQ(station.process.state(), QProcess::Running) << "exit code " << station.process.exitCode();
+  EXPECT_FALSE(station.lines().contains("程序启动成功。"));  // the box waits
+  station.expectStopInOrder(SIGTERM);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadDatabaseAtStart,
+    ::testing::Values(BadDatabaseCase{"Missing", Database::Missing, "无法打开数据库文件：unable to open database file"},
+                      BadDatabaseCase{"Text", Database::Text, "文件不是数据库：file is not a database"},
+                      BadDatabaseCase{"Random", Database::Random, "文件不是数据库：file is not a database"},
+                      BadDatabaseCase{"Empty", Database::Empty, "文件不是数据库：file is not a database"},
+                      BadDatabaseCase{"ReadOnly", Database::ReadOnly,
+                                      "数据库只能读不能写：attempt to write a readonly database"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(TovraneApp, SecondInstanceEndsAtOnceAndTouchesNothing) {
   testsupport::ScratchFolder runtime;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("XDG_RUNTIME_DIR", runtime.path());
-  env.insert("QT_QPA_PLATFORM", "offscreen");
+  const QProcessEnvironment env = StationEnvironment(runtime);
   Station first(env), second(env);
   CreateDatabase(first.folder);
 

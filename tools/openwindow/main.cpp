@@ -4,9 +4,10 @@
 //   openwindow NAME
 //
 // The window opens as its command would once enabled: a module window asks for the platform login first, as
-// every module command does. Closing the main window ends the station in order. Only one station runs at a time.
+// every module command does, and so does the password change, which changes the password of the login's
+// account. Closing the main window, or one SIGINT or SIGTERM, ends the station in order, as Kelvanu does. Only
+// one station runs at a time.
 #include <QApplication>
-#include <QTimer>
 #include <cstdio>
 #include <functional>
 
@@ -15,6 +16,7 @@
 #include "core/StationProcess.h"
 #include "core/TovraneApp.h"
 #include "platform/single_instance.h"
+#include "platform/stop_signals.h"
 #include "records/DlgOperator.h"
 
 namespace {
@@ -47,7 +49,7 @@ const Window kWindows[] = {
     {"operators", "the operator accounts dialog (command 32794)",
      [] { return OpenFrameDialog<CDlgOperator>(&CMainFrame::OnOperatorManage); }},
     {"password", "the operator password change dialog (command 32795)",
-     [] { return OpenFrameDialog<CDlgModPwd>(&CMainFrame::OnModifyPassword); }},
+     [] { return theApp.LogIn() && OpenFrameDialog<CDlgModPwd>(&CMainFrame::OnModifyPassword); }},
 };
 
 int Usage(const char* problem) {
@@ -71,25 +73,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   stationprocess::PrepareProcess();
-
   QApplication app(argc, argv);
-  stationprocess::SetUpApplication(app);
-  stationprocess::StartServices();
-
-  int code = 0;
-  if (theApp.InitInstance()) {
-    QTimer::singleShot(0, &app, [window, &code] {
-      if (window->open()) return;
-      std::fprintf(stderr, "openwindow: %s was not opened\n", window->name);
-      code = 1;
-      QCoreApplication::quit();
-    });
-    QApplication::exec();
-  } else {
-    code = 1;
-  }
-  theApp.ExitInstance();
-
-  stationprocess::StopServices();
-  return code;
+  bool opened = false;
+  const int code = stationprocess::Run(app, [window, &opened] {
+    opened = window->open();
+    if (opened || platform::StopRequested()) return;  // a stop asked for meanwhile (in the login) is no failure
+    std::fprintf(stderr, "openwindow: %s was not opened\n", window->name);
+    QCoreApplication::exit(1);
+  });
+  return opened || platform::StopRequested() ? code : 1;
 }

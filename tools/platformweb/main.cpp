@@ -3,12 +3,14 @@
 //   platformweb serve --root DIR [--port PORT]   answers the web service and serves DIR/easy/ on 127.0.0.1
 //   platformweb queue readx|readkq TEXT          hands the running tool a notice, exactly as typed
 //
-// The two find each other through a local socket named after this tool's folder.
+// The two find each other through a local socket named after this tool's folder. SIGINT and SIGTERM end the
+// serving in order: the socket goes with it.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
 
 #include "platform/appfolder.h"
+#include "platform/stop_signals.h"
 #include "tools/platformweb/PlatformWeb.h"
 
 namespace {
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
   if (!host.Listen(port)) return Fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
   platformweb::QueueListener queue(host, folder);
   if (!queue.IsListening()) return Fail("cannot open the local socket for queue commands");
+  platform::StopOnSignals(app, [] { QCoreApplication::exit(0); });
   Print(QStringLiteral("listening on 127.0.0.1:%1").arg(host.Port()));
   return QCoreApplication::exec();
 }
