@@ -6,7 +6,7 @@
 #include "cloud/PlatformWebService.h"
 #include "platform/ui/msgbox.h"
 #include "tests/station/safeconnect_fixture.h"
-#include "tests/station/platform_host.h"
+#include "tests/testmain/platform_peer.h"
 
 namespace safeconnect_test {
 namespace {
@@ -174,7 +174,7 @@ class PlatformAttendances : public Attendance {
   }
   QStringList Requests() { return web.Requests(); }
 
-  PlatformHostProbe web{dir.path()};
+  platform_peer::DemoHost web{dir.path()};
   platformweb::WebHost& host = web.host;
 };
 
