@@ -290,20 +290,21 @@ TEST_F(PlatformClient, AnAnswerNobodyTakesIsLoggedWhole) {
   server.SetTrickle(100, 200ms);  // a second or so under way
   {
     PlatformProxy proxy(PlatformOperation::Readx, server.base());
+    const auto ended = [&] { return QTest::qWaitFor([&] { return !proxy.Busy(); }, 30000); };
     ASSERT_TRUE(proxy.Start("1"));
     proxy.Abandon();  // under way
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !proxy.Busy(); }, 30000));
+    ASSERT_TRUE(ended());
     EXPECT_FALSE(proxy.TakeAnswer());
     EXPECT_EQ(ErrorLines(), (QStringList{"平台通知未处理（readx）：1:2", "平台通知未处理（readx）：3:4"}));
 
     ASSERT_TRUE(proxy.Start("1"));  // a new dialog's call is its own
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !proxy.Busy(); }, 30000));
+    ASSERT_TRUE(ended());
     proxy.Abandon();  // waiting
     EXPECT_FALSE(proxy.TakeAnswer());
     EXPECT_EQ(ErrorLines().size(), 4);
 
     ASSERT_TRUE(proxy.Start("1"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !proxy.Busy(); }, 30000));
+    ASSERT_TRUE(ended());
     EXPECT_EQ(proxy.TakeAnswer(), QStringLiteral("1:2,3:4,"));  // taken: nothing to log
     ASSERT_TRUE(proxy.Start("1"));
   }  // the program ends with the last answer under way

@@ -1,10 +1,5 @@
 #include "tests/testmain/phpsoap.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -12,20 +7,6 @@
 #include "tests/testmain/testsupport.h"
 
 namespace testsupport {
-namespace {
-
-bool Accepts(int port) {
-  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(uint16_t(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(s);
-  return ok;
-}
-
-}  // namespace
 
 PhpSoapServer::PhpSoapServer(Mode mode, const QString& folder) : m_mode(mode), m_folder(QDir(folder).absolutePath()) {}
 
@@ -51,7 +32,7 @@ bool PhpSoapServer::Start() {
     return false;
   }
   const bool listening = QTest::qWaitFor(
-      [this] { return m_php.state() == QProcess::NotRunning || Accepts(m_port); },
+      [this] { return m_php.state() == QProcess::NotRunning || LoopbackAccepts(m_port); },
       15000);
   if (listening && m_php.state() == QProcess::Running) return true;
   m_error = QStringLiteral("php -S did not come up: ") + QString::fromLocal8Bit(m_php.readAll());
