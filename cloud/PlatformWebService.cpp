@@ -92,7 +92,7 @@ QString PlatformProxy::Call(const QString& nuid) {
   if (!m_hasHost) return {};
   std::string id = nuid.toStdString();  // platform ids are ASCII
   const int sent = m_operation == PlatformOperation::Readx ? m_proxy->send_readx(nullptr, nullptr, id.data())
-                                                            : m_proxy->send_readkq(nullptr, nullptr, id.data());
+                                                           : m_proxy->send_readkq(nullptr, nullptr, id.data());
   char* answer = nullptr;
   if (sent != SOAP_OK || ReceiveReturnValue(m_proxy->soap, answer) != SOAP_OK) LogFailure();
   const QString text = answer ? QString::fromUtf8(answer) : QString();
@@ -104,8 +104,8 @@ void PlatformProxy::LogFailure() {
   const QDateTime now = platform::Now();
   {
     std::lock_guard lock(m_mutex);
-    const bool loggedLately = m_lastFailureLine && *m_lastFailureLine <= now &&
-                              m_lastFailureLine->secsTo(now) < kFailureLineEverySeconds;
+    const bool loggedLately =
+        m_lastFailureLine && *m_lastFailureLine <= now && m_lastFailureLine->secsTo(now) < kFailureLineEverySeconds;
     if (loggedLately) return;
     m_lastFailureLine = now;
   }
@@ -115,7 +115,8 @@ void PlatformProxy::LogFailure() {
 
 void PlatformProxy::LogUnhandled(const QString& answer) const {
   for (const QString& item : PlatformNoticeList(answer))
-    SuperLog::Write(2, QStringLiteral("平台通知未处理（%1）：%2").arg(QLatin1String(OperationName()), PlatformLogText(item)));
+    SuperLog::Write(
+        2, QStringLiteral("平台通知未处理（%1）：%2").arg(QLatin1String(OperationName()), PlatformLogText(item)));
 }
 
 bool PlatformProxy::Start(const QString& nuid) {

@@ -118,9 +118,9 @@ QString DailyCounter(const DailyNumber& number, const QString& prefix, const Hig
   const QString result =
       prefix + dateText + QStringLiteral("%1").arg(counter, number.counter.width, 10, QLatin1Char('0'));
   if (!stored.isEmpty())
-    SuperLog::Write(2, QStringLiteral("“%1” [%2] %3 %4，已改正：下一个号为 %5。")
-                           .arg(QLatin1String(config::kMainIniName), QLatin1String(number.counter.section), stored,
-                                unreadable ? QStringLiteral("无法读取") : QStringLiteral("落后于表中当天已用的号"),
-                                result));
+    SuperLog::Write(
+        2, QStringLiteral("“%1” [%2] %3 %4，已改正：下一个号为 %5。")
+               .arg(QLatin1String(config::kMainIniName), QLatin1String(number.counter.section), stored,
+                    unreadable ? QStringLiteral("无法读取") : QStringLiteral("落后于表中当天已用的号"), result));
   return result;
 }

@@ -177,10 +177,9 @@ bool CStationDialog::StoreHistoryRow(const QString& cardLabel, const QString& us
   m_pRecordset->PutCollect(QStringLiteral("SwingCardTime"), timeText);
   m_pRecordset->PutCollect(QStringLiteral("IdCardType"), QString::fromUtf16(m_kind.idCardType));
   // The counter is written back before the row is stored: a row that fails to store still uses up its number.
-  m_pRecordset->PutCollect(QStringLiteral("HistoryNo"),
-                           DailyCounter(m_kind.number, QString(), [this](const QString& dateText) {
-                             return HistoryCounterOn(dateText);
-                           }));
+  m_pRecordset->PutCollect(
+      QStringLiteral("HistoryNo"),
+      DailyCounter(m_kind.number, QString(), [this](const QString& dateText) { return HistoryCounterOn(dateText); }));
   if (!m_pRecordset->Update()) {
     DatabaseError(m_pRecordset->ErrorText());
     return false;

@@ -99,8 +99,7 @@ TEST_P(PlatformServices, AskedEachQueuedAnswerComesBackOnce) {
   EXPECT_TRUE(ErrorLines().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Peers, PlatformServices, testing::ValuesIn(platform_peer::kAllKinds),
-                         platform_peer::KindName);
+INSTANTIATE_TEST_SUITE_P(Peers, PlatformServices, testing::ValuesIn(platform_peer::kAllKinds), platform_peer::KindName);
 
 // PHP's SoapFault is no notice, and the log says what the platform said.
 TEST_F(PlatformClient, APhpSoapFaultIsTheEmptyAnswerAndLoggedWithItsText) {
@@ -200,8 +199,7 @@ TEST_F(PlatformClient, ReadsTheAnswersThePlatformMayGive) {
       {"nil child", PlatformOperation::Readx,
        Xml(Envelope("<ns1:readxResponse><readx xsi:nil=\"true\"/></ns1:readxResponse>")), ""},
       {"PHP without WSDL", PlatformOperation::Readx,
-       Xml(Envelope("<ns1:readxResponse><return xsi:type=\"xsd:string\">1:2,</return></ns1:readxResponse>")),
-       "1:2,"},
+       Xml(Envelope("<ns1:readxResponse><return xsi:type=\"xsd:string\">1:2,</return></ns1:readxResponse>")), "1:2,"},
       {"the first accessor, whatever its name", PlatformOperation::Readx,
        Xml(Envelope("<ns1:readxResponse><other>1:2,</other><readx>3:4,</readx></ns1:readxResponse>")), "1:2,"},
       {"no accessor", PlatformOperation::Readx, Xml(Envelope("<ns1:readxResponse></ns1:readxResponse>")), ""},

@@ -139,8 +139,7 @@ TEST_P(PlatformPickUps, NoticesWithoutAChildAreLoggedWithoutABoxAndTheNextOneFol
   EXPECT_EQ(PollAndReceive().size(), 2u);
 
   EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('\n').toStdString();
-  EXPECT_EQ(ErrorLines(), (QStringList{kUnknownChildLine,
-                                       "平台通知“20260305000011:”处理失败：" + kNoCurrentRecord}));
+  EXPECT_EQ(ErrorLines(), (QStringList{kUnknownChildLine, "平台通知“20260305000011:”处理失败：" + kNoCurrentRecord}));
   EXPECT_EQ(History().size(), 1u);
   ASSERT_TRUE(theApp.m_pVoice->WaitUntilDone(30000));
   EXPECT_EQ(theApp.m_pVoice->LastSpoken().text, kPickUpText);  // only the good one spoke
@@ -187,7 +186,8 @@ TEST_P(PlatformPickUps, AnAnswerForAClosedDialogIsLoggedAndNotHandledByTheNext) 
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_FALSE(dlg);
   WaitForTheCall();
-  EXPECT_EQ(ErrorLines(), (QStringList{"平台通知未处理（readx）：20260305000011:2002", "平台通知未处理（readx）：201:101"}));
+  EXPECT_EQ(ErrorLines(),
+            (QStringList{"平台通知未处理（readx）：20260305000011:2002", "平台通知未处理（readx）：201:101"}));
 
   dlg = CDlgSafeConnect::Open(nullptr);
   ASSERT_TRUE(dlg);

@@ -24,16 +24,16 @@ bool PhpSoapServer::Start() {
   if (m_mode == Mode::Wsdl) env.insert(QStringLiteral("PLATFORM_WSDL"), QStringLiteral(KV_WSDL_FILE));
   m_php.setProcessEnvironment(env);
   m_php.setProcessChannelMode(QProcess::MergedChannels);
-  m_php.start(QStringLiteral("php"), {QStringLiteral("-d"), QStringLiteral("soap.wsdl_cache_enabled=0"),
-                                      QStringLiteral("-S"), Base(),
-                                      QStringLiteral(KV_SOURCE_DIR "/tests/fixtures/php/serverSoap.php")});
+  m_php.start(QStringLiteral("php"),
+              {QStringLiteral("-d"), QStringLiteral("soap.wsdl_cache_enabled=0"), QStringLiteral("-S"), Base(),
+               QStringLiteral(KV_SOURCE_DIR "/tests/fixtures/php/serverSoap.php")});
   if (!m_php.waitForStarted(10000)) {
-    m_error = QStringLiteral("php did not start (php8.2-cli and php8.2-soap, scripts/setup.sh): ") + m_php.errorString();
+    m_error =
+        QStringLiteral("php did not start (php8.2-cli and php8.2-soap, scripts/setup.sh): ") + m_php.errorString();
     return false;
   }
-  const bool listening = QTest::qWaitFor(
-      [this] { return m_php.state() == QProcess::NotRunning || LoopbackAccepts(m_port); },
-      15000);
+  const bool listening =
+      QTest::qWaitFor([this] { return m_php.state() == QProcess::NotRunning || LoopbackAccepts(m_port); }, 15000);
   if (listening && m_php.state() == QProcess::Running) return true;
   m_error = QStringLiteral("php -S did not come up: ") + QString::fromLocal8Bit(m_php.readAll());
   return false;

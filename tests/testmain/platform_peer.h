@@ -20,9 +20,12 @@ inline constexpr Kind kAllKinds[] = {Kind::DemoHost, Kind::PhpWsdl, Kind::PhpNoW
 
 inline const char* NameOf(Kind kind) {
   switch (kind) {
-    case Kind::DemoHost: return "DemoHost";
-    case Kind::PhpWsdl: return "PhpWsdl";
-    case Kind::PhpNoWsdl: return "PhpNoWsdl";
+    case Kind::DemoHost:
+      return "DemoHost";
+    case Kind::PhpWsdl:
+      return "PhpWsdl";
+    case Kind::PhpNoWsdl:
+      return "PhpNoWsdl";
   }
   return "Unknown";
 }
@@ -83,9 +86,12 @@ class PhpHost : public Peer {
 inline std::unique_ptr<Peer> Make(Kind kind, const QString& folder) {
   using Mode = testsupport::PhpSoapServer::Mode;
   switch (kind) {
-    case Kind::DemoHost: return std::make_unique<DemoHost>(folder);
-    case Kind::PhpWsdl: return std::make_unique<PhpHost>(Mode::Wsdl, folder + QStringLiteral("/php"));
-    case Kind::PhpNoWsdl: return std::make_unique<PhpHost>(Mode::NoWsdl, folder + QStringLiteral("/php"));
+    case Kind::DemoHost:
+      return std::make_unique<DemoHost>(folder);
+    case Kind::PhpWsdl:
+      return std::make_unique<PhpHost>(Mode::Wsdl, folder + QStringLiteral("/php"));
+    case Kind::PhpNoWsdl:
+      return std::make_unique<PhpHost>(Mode::NoWsdl, folder + QStringLiteral("/php"));
   }
   return nullptr;
 }
