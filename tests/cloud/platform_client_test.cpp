@@ -58,10 +58,7 @@ class PlatformClient : public testing::Test {
     const QString marker = QStringLiteral("-- marker %1 --").arg(++markers);
     SuperLog::Write(1, marker, true);
     EXPECT_TRUE(dir.waitFor(marker));
-    QStringList lines;
-    for (const QString& line : dir.log().split(QStringLiteral("\r\n")))
-      if (const qsizetype at = line.indexOf(QStringLiteral("Error! ")); at >= 0) lines << line.mid(at + 7);
-    return lines;
+    return logtest::ErrorLines(dir.log());
   }
 
   logtest::LogFolder dir;

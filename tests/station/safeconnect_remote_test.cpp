@@ -50,12 +50,7 @@ class PlatformPickUps : public HandoverFixture, public testing::WithParamInterfa
 
   QStringList Requests() { return web->Requests(); }
   // The level-2 lines of the log up to now.
-  QStringList ErrorLines() {
-    QStringList lines;
-    for (const QString& line : LogSoFar().split(QStringLiteral("\r\n")))
-      if (line.contains(QStringLiteral("Error! "))) lines << line.mid(line.indexOf(QStringLiteral("Error! ")) + 7);
-    return lines;
-  }
+  QStringList ErrorLines() { return logtest::ErrorLines(LogSoFar()); }
 
   std::unique_ptr<platform_peer::Peer> web = platform_peer::Make(GetParam(), dir.path());
 };
