@@ -4,11 +4,17 @@
 // attendances), the one call both make, and the split of an answer into its notices.
 //
 // A call goes to "http://" + [Platform] WebHost + "/easy/soap/serverSoap.class.php" with bounded time-outs
-// (connect 2 s, send 2 s, receive 3 s, the whole exchange 5 s), on a new connection each time. Any failure is
-// the empty answer: the caller neither shows nor logs it and simply asks again at its next tick.
+// (connect 2 s, send 2 s, receive 3 s, the whole exchange 5 s), on a new connection each time. The answer is the
+// response's return value whatever its accessor is named: a server working from the WSDL names it after the
+// operation ("readx"), PHP's SoapServer without one "return". Any failure (a SOAP fault, an HTTP error, no
+// connection, a time-out, a message that cannot be read) is the empty answer, which the caller asks again at
+// its next tick; it is logged at level 2 with the fault's text, at most one line a minute for each proxy.
 //
 // A dialog polls through Start and TakeAnswer, which run the call on the proxy's own thread: a slow or
-// unreachable platform never holds up the user-interface thread, and at most one call is in flight.
+// unreachable platform never holds up the user-interface thread, and at most one call is in flight. The
+// platform hands each notice out once, so none may vanish unseen: an answer that no dialog will take (its
+// dialog closed, or the program ends) has its notices logged at level 2.
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -40,12 +46,18 @@ class PlatformProxy {
   // The answer of the started call once it has ended, given once; nothing while it runs or after it was taken.
   std::optional<QString> TakeAnswer();
   bool Busy() const;
+  // The dialog that started the call has closed: its answer, waiting or still under way, goes to no later
+  // dialog; its notices are logged instead, when it is there.
+  void Abandon();
 
   const std::string& Endpoint() const { return m_endpoint; }
   vostrelBindingProxy& Binding() { return *m_proxy; }
+  const char* OperationName() const;
 
  private:
   void Join();
+  void LogFailure();
+  void LogUnhandled(const QString& answer) const;
 
   const PlatformOperation m_operation;
   const bool m_hasHost;
@@ -53,7 +65,9 @@ class PlatformProxy {
   std::unique_ptr<vostrelBindingProxy> m_proxy;
   mutable std::mutex m_mutex;
   bool m_busy = false;
+  bool m_abandoned = false;  // the call under way was started by a dialog that has closed since
   std::optional<QString> m_answer;
+  std::optional<QDateTime> m_lastFailureLine;
   std::thread m_thread;
 };
 
@@ -66,3 +80,7 @@ void DestroyPlatformProxies();
 // The notices of an answer in order: each is followed by ","; an empty one ends the list, and text after the
 // last "," is none. Items stand as they came, untrimmed.
 QStringList PlatformNoticeList(const QString& answer);
+
+// A text from the platform as one log line: its line breaks written as "\r" and "\n", so that it cannot pass
+// for lines of the log's own.
+QString PlatformLogText(const QString& text);

@@ -37,12 +37,16 @@ bool Write(const IntKey& key, int value, const QString& path) {
                path);
 }
 
-bool Update(const std::vector<IntKey>& keys, const std::function<void(std::vector<int>&)>& change,
-            const QString& path) {
+bool Update(const std::vector<IntKey>& keys, const UpdateChange& change, const QString& path) {
   return platform::UpdatePrivateProfileA(path.toStdString(), [&](const platform::ProfileSnapshot& file) {
     std::vector<int> values;
-    for (const IntKey& key : keys) values.push_back(file.Int(key.section, key.key, key.defaultValue));
-    change(values);
+    std::vector<std::optional<QString>> texts;
+    for (const IntKey& key : keys) {
+      values.push_back(file.Int(key.section, key.key, key.defaultValue));
+      const std::optional<std::string> text = file.Text(key.section, key.key);
+      texts.push_back(text ? std::optional(platform::FromAnsi(*text)) : std::nullopt);
+    }
+    change(values, texts);
     std::vector<platform::ProfileEntry> entries;
     for (size_t i = 0; i < keys.size(); ++i)
       entries.push_back({keys[i].section, keys[i].key,

@@ -4,6 +4,7 @@
 // cached, so every read sees the last write). Neither file is created here: a missing file reads as defaults.
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace config {
@@ -70,8 +71,10 @@ int Read(const IntKey& key, const QString& path);
 bool Write(const TextKey& key, const QString& value, const QString& path);
 bool Write(const IntKey& key, int value, const QString& path);
 // Integer keys of one file that change together, read and written as one locked step and one replacement of
-// the file: `change` is given their current values, in the order of `keys`, and changes them in place.
-bool Update(const std::vector<IntKey>& keys, const std::function<void(std::vector<int>&)>& change, const QString& path);
+// the file: `change` is given their current values, in the order of `keys`, and changes them in place; beside
+// them the texts as stored (none for a missing key), which show a value that is no number.
+using UpdateChange = std::function<void(std::vector<int>& values, const std::vector<std::optional<QString>>& texts)>;
+bool Update(const std::vector<IntKey>& keys, const UpdateChange& change, const QString& path);
 
 // The value forms that start-up and the device dialog share. Comparisons are exact (case-sensitive).
 struct ReaderSpeed {

@@ -241,6 +241,10 @@ int ProfileSnapshot::Int(std::string_view section, std::string_view key, int def
   return ParseInt(FindValue(text_, section, key), defaultValue);
 }
 
+std::optional<std::string> ProfileSnapshot::Text(std::string_view section, std::string_view key) const {
+  return FindValue(text_, section, key);
+}
+
 bool UpdatePrivateProfileA(const std::string& path,
                            const std::function<std::vector<ProfileEntry>(const ProfileSnapshot&)>& change) {
   std::vector<ProfileEntry> entries;

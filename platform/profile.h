@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,8 @@ class ProfileSnapshot {
  public:
   explicit ProfileSnapshot(std::string text) : text_(std::move(text)) {}
   int Int(std::string_view section, std::string_view key, int defaultValue) const;
+  // The text as stored; none when the key is missing.
+  std::optional<std::string> Text(std::string_view section, std::string_view key) const;
 
  private:
   std::string text_;

@@ -17,6 +17,7 @@ packages=(
   python3 python3-xlrd
   clang-14 libclang-rt-14-dev
   libbenchmark-dev
+  php8.2-cli php8.2-soap  # a real SoapServer as the platform's web service in the tests
 )
 missing=()
 for p in "${packages[@]}"; do

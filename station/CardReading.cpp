@@ -1,9 +1,11 @@
 #include "station/CardReading.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
+#include "core/SuperLog.h"
 #include "devices/cardreader/cardreader.h"
 #include "platform/ado/adoconn.h"
 #include "platform/clock.h"
@@ -26,6 +28,12 @@ bool KeyBytes(const QString& keyHex, uint8_t (&key)[6]) {
 }
 
 CardReadResult Failed(CardReadStep step) { return {step, CardReadStepText(step), QString()}; }
+
+// A counter or day as stored reads as one: a whole number, not negative; a missing key is the default.
+bool IsCount(const std::optional<QString>& text) {
+  bool ok = true;
+  return !text || (text->toInt(&ok) >= 0 && ok);
+}
 
 }  // namespace
 
@@ -81,21 +89,38 @@ std::optional<QString> LookUpOrRegisterCard(ADOConn& db, const QString& identity
   return number;
 }
 
-QString DailyCounter(const DailyNumber& number, const QString& prefix) {
+QString DailyCounter(const DailyNumber& number, const QString& prefix, const HighestUsedOn& highestUsed) {
   const QDateTime now = platform::Now();  // taken once
   const QDate date = now.isValid() ? now.date() : QDate();
   const int day = date.isValid() ? date.day() : 0;
   const QString dateText = date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")) : QStringLiteral("00000000");
+  const int used = highestUsed ? highestUsed(dateText) : 0;
   // The number and its day are read and written as one step: a crash or another writer between them could
   // otherwise pair a new number with yesterday's day, and the next call would hand the day's numbers out again.
   int counter = 0;
+  QString stored;  // the counter as it stood, when it had to be set right
+  bool unreadable = false;
   config::Update(
       {number.counter, number.day},
-      [&](std::vector<int>& values) {
+      [&](std::vector<int>& values, const std::vector<std::optional<QString>>& texts) {
         if (values[1] != day) values[0] = 0;
+        unreadable = !IsCount(texts[0]) || !IsCount(texts[1]);
+        if (highestUsed && (unreadable || values[0] < used)) {
+          stored = QStringLiteral("%1=%2 %3=%4")
+                       .arg(QLatin1String(number.counter.key), texts[0].value_or(QString()),
+                            QLatin1String(number.day.key), texts[1].value_or(QString()));
+          values[0] = std::max(values[0], used);
+        }
         counter = ++values[0];
         values[1] = day;
       },
       config::MainIniPath());
-  return prefix + dateText + QStringLiteral("%1").arg(counter, number.counter.width, 10, QLatin1Char('0'));
+  const QString result =
+      prefix + dateText + QStringLiteral("%1").arg(counter, number.counter.width, 10, QLatin1Char('0'));
+  if (!stored.isEmpty())
+    SuperLog::Write(
+        2, QStringLiteral("“%1” [%2] %3 %4，已改正：下一个号为 %5。")
+               .arg(QLatin1String(config::kMainIniName), QLatin1String(number.counter.section), stored,
+                    unreadable ? QStringLiteral("无法读取") : QStringLiteral("落后于表中当天已用的号"), result));
+  return result;
 }

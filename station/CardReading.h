@@ -2,6 +2,7 @@
 // What the station dialogs share about cards: the read of the card on the reader, the lookup and registration
 // of a card, and the daily running numbers. All of it runs on the user-interface thread.
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/Config.h"
@@ -53,8 +54,14 @@ inline constexpr DailyNumber kStaffCardNumber{config::kTeacherNo, config::kTCher
 inline constexpr DailyNumber kCardNumber{config::kElecLabelNo, config::kLabelDay};      // 15 with its prefix
 inline constexpr DailyNumber kAttendanceNumber{config::kKQHisNo, config::kKQHisDay};    // 14
 
+// The highest counter of the day `dateText` ("%04d%02d%02d") already used where the numbers go; 0 for none.
+using HighestUsedOn = std::function<int(const QString& dateText)>;
+
 // Takes the next number: `prefix` + today's date "%04d%02d%02d" + the counter (zero-padded to the key's width,
 // longer when it outgrows it). The counter restarts when the day of the month differs from the stored day, and
 // only then. The counter and the day are written back before the number is given, so a number once taken stays
 // used; a write that fails is logged by the profile layer and the number is still given.
-QString DailyCounter(const DailyNumber& number, const QString& prefix = QString());
+// With `highestUsed` the number is always above the day's numbers already there: a stored counter that is no
+// number (a damaged or emptied file) or stands behind them is set right, with a level-2 line saying so.
+QString DailyCounter(const DailyNumber& number, const QString& prefix = QString(),
+                     const HighestUsedOn& highestUsed = {});

@@ -36,16 +36,6 @@ const QString kStaffColumns = QStringLiteral(
 const QString kStaffJoin = QStringLiteral(
     "Tab_TeacherInfo.ClassCode = Class.Classcode and Tab_TeacherInfo.GradeCode = Grade.Gradecode");
 
-// Database errors of a platform attendance show no box while it runs.
-class QuietErrors {
- public:
-  explicit QuietErrors(bool& flag) : m_flag(flag) { m_flag = true; }
-  ~QuietErrors() { m_flag = false; }
-
- private:
-  bool& m_flag;
-};
-
 }  // namespace
 
 CDlgTCherKQin* CDlgTCherKQin::Open(QWidget* parent) { return OpenOne(theApp.m_pDlgTCherKQin, parent); }
@@ -104,7 +94,6 @@ bool CDlgTCherKQin::ProcessCard(QString cardText) {
 }
 
 bool CDlgTCherKQin::ProcessRemoteItem(const QString& userId) {
-  const QuietErrors quiet(m_bQuietErrors);
   try {
     // 1.
     if (userId.isEmpty()) return false;
@@ -115,7 +104,10 @@ bool CDlgTCherKQin::ProcessRemoteItem(const QString& userId) {
         kStaffColumns + QStringLiteral(" from Tab_TeacherInfo, Class, Grade where ") + kStaffJoin +
             QStringLiteral(" and Tab_TeacherInfo.UserID = ?"),
         {userId});
-    if (!m_pRecordset->IsOpen()) return false;
+    if (!m_pRecordset->IsOpen()) {
+      DatabaseError(m_pRecordset->ErrorText());
+      return false;
+    }
     if (!ShowStaff(m_pRecordset))
       EmptyPerson({kJobNumberEdit, kNameEdit, kGradeEdit, kClassEdit, kTitleEdit}, m_picture);
     m_values.userId = userId;

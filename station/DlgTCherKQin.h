@@ -48,8 +48,7 @@ class CDlgTCherKQin : public CStationDialog {
 
   // One card event; true when the attendance was recorded.
   bool ProcessCard(QString cardText) override;
-  // One platform attendance, the staff member's UserID; true when it was recorded. Its database errors show
-  // nothing: the next item follows.
+  // One platform attendance, the staff member's UserID; true when it was recorded.
   bool ProcessRemoteItem(const QString& userId) override;
   void OnEndAttendance() { End(); }
 

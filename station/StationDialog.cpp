@@ -37,6 +37,16 @@ CStationDialog::ActiveViewSource& ActiveView() {
 // The log line of a failed read step: its status text with a full stop ("防冲突失败!" -> " 防冲突失败.").
 QString ReadStepLogLine(const QString& statusText) { return u' ' + statusText.chopped(1) + u'.'; }
 
+// Marks the notice being handled for as long as it is.
+class RemoteItemScope {
+ public:
+  RemoteItemScope(std::optional<QString>& slot, const QString& item) : m_slot(slot) { m_slot = item; }
+  ~RemoteItemScope() { m_slot.reset(); }
+
+ private:
+  std::optional<QString>& m_slot;
+};
+
 }  // namespace
 
 void CStationDialog::SetActiveViewSource(ActiveViewSource source) {
@@ -57,7 +67,9 @@ CStationDialog::CStationDialog(const Kind& kind, QWidget* parent) : CDialog(kind
   MapMessage(kind.pollRemote, [this](WPARAM, LPARAM) -> LRESULT { return PollRemote(); });
 }
 
-CStationDialog::~CStationDialog() = default;
+CStationDialog::~CStationDialog() {
+  if (PlatformProxy* proxy = *m_kind.proxy) proxy->Abandon();  // no later dialog handles what this one asked for
+}
 
 void CStationDialog::Raise() {
   ShowWindow(SW_SHOW);
@@ -136,14 +148,20 @@ int CStationDialog::PollRemote() {
     for (; !rs->IsEOF(); rs->MoveNext()) m_strNurseryId = FieldText(rs, "id");
   }
   if (const std::optional<QString> answer = proxy->TakeAnswer())
-    for (const QString& item : PlatformNoticeList(*answer)) ProcessRemoteItem(item);
+    for (const QString& item : PlatformNoticeList(*answer)) {
+      const RemoteItemScope scope(m_remoteItem, item);
+      ProcessRemoteItem(item);
+    }
   // Only now: while an item's box is open, no further request goes out.
   proxy->Start(m_strNurseryId);
   return 1;
 }
 
 void CStationDialog::DatabaseError(const QString& description) {
-  if (!m_bQuietErrors) MessageBox(this, description);
+  if (m_remoteItem)
+    SuperLog::Write(2, QStringLiteral("平台通知“%1”处理失败：%2").arg(PlatformLogText(*m_remoteItem), description));
+  else
+    MessageBox(this, description);
 }
 
 QString CStationDialog::HistoryTime() const { return m_kind.timeText(platform::Now()); }
@@ -159,12 +177,24 @@ bool CStationDialog::StoreHistoryRow(const QString& cardLabel, const QString& us
   m_pRecordset->PutCollect(QStringLiteral("SwingCardTime"), timeText);
   m_pRecordset->PutCollect(QStringLiteral("IdCardType"), QString::fromUtf16(m_kind.idCardType));
   // The counter is written back before the row is stored: a row that fails to store still uses up its number.
-  m_pRecordset->PutCollect(QStringLiteral("HistoryNo"), DailyCounter(m_kind.number));
+  m_pRecordset->PutCollect(
+      QStringLiteral("HistoryNo"),
+      DailyCounter(m_kind.number, QString(), [this](const QString& dateText) { return HistoryCounterOn(dateText); }));
   if (!m_pRecordset->Update()) {
     DatabaseError(m_pRecordset->ErrorText());
     return false;
   }
   return true;
+}
+
+int CStationDialog::HistoryCounterOn(const QString& dateText) const {
+  // The day's numbers are the date and a counter: they sort between the date and the date followed by ':'
+  // (the character after the digits), which the index on HistoryNo finds without reading the table.
+  AdoRecordsetPtr rs = m_pConnection->OpenRecordset(
+      QStringLiteral("select max(cast(substr(HistoryNo, 9) as integer)) from Tab_HistoryInfo "
+                     "where HistoryNo > ? and HistoryNo < ? and IdCardType = ?"),
+      {dateText, dateText + u':', QString::fromUtf16(m_kind.idCardType)});
+  return rs->IsOpen() && !rs->IsEOF() ? rs->GetCollect(0).toInt() : 0;
 }
 
 void CStationDialog::ShowLatest(const QString& source) {

@@ -6,7 +6,8 @@
 // the history row with its daily number; the refresh of the active history window. A Kind holds what differs.
 //
 // The platform's call runs on its poll's own thread (PlatformProxy); a tick handles the notices of the call that
-// has ended and then starts the next one. Everything else runs on the user-interface thread.
+// has ended and then starts the next one; the answer of a call still under way when the dialog closes goes to
+// the log, not to the next dialog. Everything else runs on the user-interface thread.
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -90,9 +91,11 @@ class CStationDialog : public platform::CDialog {
   // Shows `photo` in `picture`, or empties the frame when there is none.
   void ShowPhoto(CPicture& picture, const QByteArray& photo);
   void EmptyPerson(std::initializer_list<int> edits, CPicture& picture);
-  // A new history row with the next daily number; false after the database's error box (none while quiet).
+  // A new history row with the next daily number; false after the database's error.
   bool StoreHistoryRow(const QString& cardLabel, const QString& userId, const QString& timeText);
   void ShowLatest(const QString& source);
+  // A box with the database's `description` for a card event; a level-2 log line with the notice for a
+  // platform notice, after which the next notice follows.
   void DatabaseError(const QString& description);
   // The local time as the history rows of this dialog write it.
   QString HistoryTime() const;
@@ -103,10 +106,11 @@ class CStationDialog : public platform::CDialog {
   std::unique_ptr<AdoConnection> m_pConnection;  // the dialog's own connection
   AdoRecordsetPtr m_pRecordset;                  // of the current statement on it
   QString m_strCardText;
-  bool m_bQuietErrors = false;  // database errors of the current event show no box
 
  private:
   void OpenOwnConnection();
+  // The highest counter of the day `dateText` among this dialog's history rows; 0 for none.
+  int HistoryCounterOn(const QString& dateText) const;
 
   QString m_strCardKey;    // CardKeyA, read when the dialog opens
   QString m_strNurseryId;  // the platform's id of the logged-in kindergarten; looked up each tick until found
@@ -117,6 +121,9 @@ class CStationDialog : public platform::CDialog {
   // for meanwhile waits for the running tick.
   bool m_bInTick = false;
   bool m_bEndAsked = false;
+  // The platform's notice being handled: its database errors are logged with it instead of shown, since a box
+  // for each of many notices would keep the cards waiting.
+  std::optional<QString> m_remoteItem;
 };
 
 // A field's text without surrounding blanks; NULL gives the empty text.

@@ -1,6 +1,7 @@
-// The client of the platform's web service against the generated service (the demo's web host) and against
-// canned HTTP answers: what goes out, which answers give which notices, and that every failure is the empty
-// answer without a hang.
+// The client of the platform's web service against real services (the demo's web host, which is the generated
+// service, and PHP's SoapServer in WSDL and non-WSDL mode) and against canned HTTP answers: what goes out, which
+// answers give which notices, that every failure is the empty answer without a hang and is logged, and that no
+// notice vanishes unseen.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,7 +11,10 @@
 #include <chrono>
 
 #include "cloud/PlatformWebService.h"
+#include "platform/clock.h"
 #include "soapvostrelBindingProxy.h"
+#include "tests/core/logtest.h"
+#include "tests/testmain/platform_peer.h"
 #include "tests/testmain/testsupport.h"
 #include "tests/testmain/tinyhttp.h"
 #include "tools/platformweb/PlatformWeb.h"
@@ -48,33 +52,80 @@ TEST(PlatformNoticeList, TakesTheItemsUpToTheFirstEmptyOne) {
 
 class PlatformClient : public testing::Test {
  protected:
-  testsupport::ScratchFolder dir;
+  void SetUp() override { SuperLog::Start(); }
+  // The level-2 lines of the log up to now.
+  QStringList ErrorLines() {
+    const QString marker = QStringLiteral("-- marker %1 --").arg(++markers);
+    SuperLog::Write(1, marker, true);
+    EXPECT_TRUE(dir.waitFor(marker));
+    return logtest::ErrorLines(dir.log());
+  }
+
+  logtest::LogFolder dir;
+  int markers = 0;
 };
 
-TEST_F(PlatformClient, AsksTheGeneratedServiceAndGetsEachQueuedNoticeOnce) {
-  QStringList log;
-  std::mutex logMutex;
-  platformweb::WebHost host(dir.path(), [&](const QString& line) {
-    std::lock_guard lock(logMutex);
-    log.append(line);
-  });
-  ASSERT_TRUE(host.Listen(0));
-  const QString base = QStringLiteral("127.0.0.1:%1").arg(host.Port());
-  PlatformProxy readx(PlatformOperation::Readx, base);
-  PlatformProxy readkq(PlatformOperation::Readkq, base);
-  host.Queue(PlatformOperation::Readx, QStringLiteral("201:101,202:102,"));
-  host.Queue(PlatformOperation::Readkq, QStringLiteral("301,"));
-  host.Queue(PlatformOperation::Readx, QStringLiteral("李:王,"));  // UTF-8 both ways
+// The same calls against each real service: what was queued comes back once, in order, texts as they are.
+class PlatformServices : public PlatformClient, public testing::WithParamInterface<platform_peer::Kind> {};
+
+TEST_P(PlatformServices, AskedEachQueuedAnswerComesBackOnce) {
+  const auto web = platform_peer::Make(GetParam(), dir.path());
+  ASSERT_TRUE(web->Start()) << web->Error().toStdString();
+  PlatformProxy readx(PlatformOperation::Readx, web->Base());
+  PlatformProxy readkq(PlatformOperation::Readkq, web->Base());
+  QString many;
+  for (int i = 0; i < 200; ++i) many += QStringLiteral("%1:%2,").arg(2000 + i).arg(1000 + i);
+  const QString xml = QStringLiteral("李:王,<a href=\"x\">&amp;'</a>:]]>,");
+  web->Queue(PlatformOperation::Readx, QStringLiteral("201:101,202:102,"));
+  web->Queue(PlatformOperation::Readkq, QStringLiteral("301,"));
+  web->Queue(PlatformOperation::Readx, QStringLiteral("李:王,"));  // UTF-8 both ways
+  web->Queue(PlatformOperation::Readx, xml);
+  web->Queue(PlatformOperation::Readx, many);
 
   EXPECT_EQ(readx.Call(QStringLiteral("7")), QStringLiteral("201:101,202:102,"));
   ExpectNothingHeld(readx);
   EXPECT_EQ(readkq.Call(QString()), QStringLiteral("301,"));
   EXPECT_EQ(readx.Call(QStringLiteral("7")), QStringLiteral("李:王,"));
+  EXPECT_EQ(readx.Call(QStringLiteral("7")), xml);
+  EXPECT_EQ(readx.Call(QStringLiteral("7")), many);
   EXPECT_EQ(readx.Call(QStringLiteral("7")), QString());
   EXPECT_EQ(readkq.Call(QStringLiteral("7")), QString());
   ExpectNothingHeld(readkq);
-  std::lock_guard lock(logMutex);
-  EXPECT_EQ(log, (QStringList{"readx nuid=7", "readkq nuid=", "readx nuid=7", "readx nuid=7", "readkq nuid=7"}));
+  EXPECT_EQ(web->Requests(), (QStringList{"readx nuid=7", "readkq nuid=", "readx nuid=7", "readx nuid=7",
+                                          "readx nuid=7", "readx nuid=7", "readkq nuid=7"}));
+  EXPECT_TRUE(ErrorLines().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, PlatformServices, testing::ValuesIn(platform_peer::kAllKinds), platform_peer::KindName);
+
+// PHP's SoapFault is no notice, and the log says what the platform said.
+TEST_F(PlatformClient, APhpSoapFaultIsTheEmptyAnswerAndLoggedWithItsText) {
+  testsupport::PhpSoapServer php(testsupport::PhpSoapServer::Mode::NoWsdl, dir.file("php"));
+  ASSERT_TRUE(php.Start()) << php.Error().toStdString();
+  php.QueueFault(QStringLiteral("readx"), QStringLiteral("数据库维护中"));
+  php.Queue(QStringLiteral("readx"), QStringLiteral("1:2,"));
+  PlatformProxy proxy(PlatformOperation::Readx, php.Base());
+
+  EXPECT_EQ(proxy.Call(QStringLiteral("7")), QString());
+  EXPECT_EQ(proxy.Call(QStringLiteral("7")), QStringLiteral("1:2,"));
+  ExpectNothingHeld(proxy);
+  EXPECT_EQ(ErrorLines(), QStringList{QStringLiteral("平台接口readx调用失败：数据库维护中")});
+}
+
+// A platform that keeps failing fills the log with one line a minute, not sixty.
+TEST_F(PlatformClient, AFailureThatRepeatsIsLoggedOnceAMinute) {
+  const QByteArray fault = HttpResponse(500, "", "text/xml");
+  TinyHttpServer server(fault);
+  PlatformProxy proxy(PlatformOperation::Readkq, server.base());
+  const QDateTime start(QDate(2026, 3, 5), QTime(8, 0, 0));
+  for (int second : {0, 1, 59, 60, 61, 119, 120}) {
+    platform::SetClockForTests(start.addSecs(second));
+    EXPECT_EQ(proxy.Call(QStringLiteral("7")), QString()) << second;
+  }
+  platform::SetClockForTests(QDateTime());
+  const QStringList lines = ErrorLines();
+  ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();  // at 0, 60 and 120 seconds
+  for (const QString& line : lines) EXPECT_TRUE(line.startsWith("平台接口readkq调用失败：")) << line.toStdString();
 }
 
 TEST_F(PlatformClient, SendsOneEncodedRpcRequestToTheServicePath) {
@@ -144,8 +195,12 @@ TEST_F(PlatformClient, ReadsTheAnswersThePlatformMayGive) {
       {"empty child", PlatformOperation::Readx, Xml(Envelope("<ns1:readxResponse><readx/></ns1:readxResponse>")), ""},
       {"nil child", PlatformOperation::Readx,
        Xml(Envelope("<ns1:readxResponse><readx xsi:nil=\"true\"/></ns1:readxResponse>")), ""},
-      {"missing child", PlatformOperation::Readx,
-       Xml(Envelope("<ns1:readxResponse><other>1:2,</other></ns1:readxResponse>")), ""},
+      {"PHP without WSDL", PlatformOperation::Readx,
+       Xml(Envelope("<ns1:readxResponse><return xsi:type=\"xsd:string\">1:2,</return></ns1:readxResponse>")), "1:2,"},
+      {"the first accessor, whatever its name", PlatformOperation::Readx,
+       Xml(Envelope("<ns1:readxResponse><other>1:2,</other><readx>3:4,</readx></ns1:readxResponse>")), "1:2,"},
+      {"no accessor", PlatformOperation::Readx, Xml(Envelope("<ns1:readxResponse></ns1:readxResponse>")), ""},
+      {"empty response", PlatformOperation::Readx, Xml(Envelope("<ns1:readxResponse/>")), ""},
       {"another response name", PlatformOperation::Readx,
        Xml(Envelope("<ns1:readxReturn><readx>1:2,</readx></ns1:readxReturn>")), "1:2,"},
       {"another prefix, typed", PlatformOperation::Readx,
@@ -221,6 +276,34 @@ TEST_F(PlatformClient, APollRunsOnItsOwnThreadOneCallAtATime) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !proxy.Busy(); }, 30000));
   EXPECT_EQ(proxy.TakeAnswer(), QStringLiteral("1:2,"));
   EXPECT_EQ(server.requests().size(), 2);
+}
+
+// The platform hands each notice out once. An answer that its dialog will never take (the dialog closed while it
+// waited or while the call was under way, or the program ends) is logged, and no later dialog is given it.
+TEST_F(PlatformClient, AnAnswerNobodyTakesIsLoggedWhole) {
+  TinyHttpServer server(Xml(Envelope("<ns1:readxResponse><readx>1:2,3:4,</readx></ns1:readxResponse>")));
+  server.SetTrickle(100, 200ms);  // a second or so under way
+  {
+    PlatformProxy proxy(PlatformOperation::Readx, server.base());
+    const auto ended = [&] { return QTest::qWaitFor([&] { return !proxy.Busy(); }, 30000); };
+    ASSERT_TRUE(proxy.Start("1"));
+    proxy.Abandon();  // under way
+    ASSERT_TRUE(ended());
+    EXPECT_FALSE(proxy.TakeAnswer());
+    EXPECT_EQ(ErrorLines(), (QStringList{"平台通知未处理（readx）：1:2", "平台通知未处理（readx）：3:4"}));
+
+    ASSERT_TRUE(proxy.Start("1"));  // a new dialog's call is its own
+    ASSERT_TRUE(ended());
+    proxy.Abandon();  // waiting
+    EXPECT_FALSE(proxy.TakeAnswer());
+    EXPECT_EQ(ErrorLines().size(), 4);
+
+    ASSERT_TRUE(proxy.Start("1"));
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(proxy.TakeAnswer(), QStringLiteral("1:2,3:4,"));  // taken: nothing to log
+    ASSERT_TRUE(proxy.Start("1"));
+  }  // the program ends with the last answer under way
+  EXPECT_EQ(ErrorLines().size(), 6);
 }
 
 TEST_F(PlatformClient, TheWebHostServesThePhotographsUnderEasyAndNothingElse) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QStringList>
 #include <QTest>
 #include <chrono>
 
@@ -18,6 +19,14 @@ inline QString LogText(const testsupport::ScratchFolder& dir, const QString& nam
   QByteArray bytes = dir.read(name);
   if (bytes.startsWith("\xFF\xFE")) bytes.remove(0, 2);
   return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+}
+
+// The texts of the level-2 lines of a log's text, without their time stamp and "Error! ".
+inline QStringList ErrorLines(const QString& log) {
+  QStringList lines;
+  for (const QString& line : log.split(QStringLiteral("\r\n")))
+    if (const qsizetype at = line.indexOf(QStringLiteral("Error! ")); at >= 0) lines << line.mid(at + 7);
+  return lines;
 }
 
 class LogFolder : public testsupport::ScratchFolder {

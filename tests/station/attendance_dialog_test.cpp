@@ -6,7 +6,7 @@
 #include "cloud/PlatformWebService.h"
 #include "platform/ui/msgbox.h"
 #include "tests/station/safeconnect_fixture.h"
-#include "tests/station/platform_host.h"
+#include "tests/testmain/platform_peer.h"
 
 namespace safeconnect_test {
 namespace {
@@ -149,6 +149,60 @@ TEST_F(Attendance, TheFirstAttendanceAfterMidnightRestartsItsOwnCounter) {
   EXPECT_EQ(History()[0].historyNo, "20260305000001");
 }
 
+// "Quorbel.ini" damaged, emptied or behind the table: the number is still above the day's attendances already
+// recorded (the handovers and the other days do not count), and one level-2 line says what was set right.
+TEST_F(Attendance, ADamagedCounterStillNumbersAboveTheDaysAttendances) {
+  const struct {
+    const char* what;
+    const char* counter;  // the lines of section SETION5
+    const char* next;
+    const char* line;  // what the level-2 line says; none when the counter was sound
+  } cases[] = {
+      {"no number", "KQHisNo=abc\r\nKQHisDay=5\r\n", "20260305000003", "[SETION5] KQHisNo=abc KQHisDay=5 无法读取"},
+      {"emptied value", "KQHisNo=\r\nKQHisDay=5\r\n", "20260305000003", "[SETION5] KQHisNo= KQHisDay=5 无法读取"},
+      {"day no number", "KQHisNo=000002\r\nKQHisDay=x\r\n", "20260305000003",
+       "[SETION5] KQHisNo=000002 KQHisDay=x 无法读取"},
+      {"negative", "KQHisNo=-4\r\nKQHisDay=5\r\n", "20260305000003", "[SETION5] KQHisNo=-4 KQHisDay=5 无法读取"},
+      {"behind", "KQHisNo=000001\r\nKQHisDay=5\r\n", "20260305000003",
+       "[SETION5] KQHisNo=000001 KQHisDay=5 落后于表中当天已用的号"},
+      {"yesterday's day", "KQHisNo=000009\r\nKQHisDay=4\r\n", "20260305000003",
+       "[SETION5] KQHisNo=000009 KQHisDay=4 落后于表中当天已用的号"},
+      {"emptied file", "", "20260305000003", "[SETION5] KQHisNo= KQHisDay= 落后于表中当天已用的号"},
+      {"sound, ahead of the table", "KQHisNo=000007\r\nKQHisDay=5\r\n", "20260305000008", nullptr},
+  };
+  const auto damageLines = [this] { return LogSoFar().count(QStringLiteral("Error! “Quorbel.ini” [SETION5]")); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run("delete from Tab_HistoryInfo");
+    for (const char* no : {"20260305000001", "20260305000002"})  // the day's attendances
+      Run("insert into Tab_HistoryInfo (HistoryNo, ElecLabelNo, IdCardType) values (?, '012026030500001', '1')", {no});
+    Run("insert into Tab_HistoryInfo (HistoryNo, ElecLabelNo, IdCardType) values ('20260305000005', '来自网络', '2')");
+    Run("insert into Tab_HistoryInfo (HistoryNo, ElecLabelNo, IdCardType) values ('20260304000050', '来自网络', '1')");
+    dir.write("Quorbel.ini", QByteArray("[SETION5]\r\n") + c.counter);
+    const qsizetype before = damageLines();
+
+    Place("");
+    dlg->ReadCard();
+    Place(kStaffCard);
+    dlg->ReadCard();
+    Place("");
+    dlg->ReadCard();
+    Place(kStaffCard);
+    dlg->ReadCard();  // set right once: the next number follows on
+
+    const auto rows = History();
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[4].historyNo, c.next);
+    EXPECT_EQ(rows[5].historyNo.toLongLong(), rows[4].historyNo.toLongLong() + 1);
+    const QString log = LogSoFar();
+    EXPECT_EQ(damageLines() - before, c.line ? 1 : 0);
+    if (c.line) {
+      EXPECT_TRUE(log.contains(QStringLiteral("“Quorbel.ini” ") + c.line + "，已改正：下一个号为 " + c.next + "。"))
+          << log.right(400).toStdString();
+    }
+  }
+}
+
 class PlatformAttendances : public Attendance {
  protected:
   void SetUp() override {
@@ -174,7 +228,7 @@ class PlatformAttendances : public Attendance {
   }
   QStringList Requests() { return web.Requests(); }
 
-  PlatformHostProbe web{dir.path()};
+  platform_peer::DemoHost web{dir.path()};
   platformweb::WebHost& host = web.host;
 };
 

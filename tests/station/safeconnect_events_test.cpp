@@ -238,6 +238,23 @@ TEST_F(HandoverEvents, TheFirstCardAfterMidnightRestartsTheCounter) {
   EXPECT_EQ(History()[0].time, QStringLiteral("2026-3-5 0:0:5"));
 }
 
+// The handovers count on their own: a damaged counter goes on above the day's handovers, whatever the day's
+// attendances are numbered.
+TEST_F(HandoverEvents, ADamagedCounterStillNumbersAboveTheDaysHandovers) {
+  dir.write("Quorbel.ini", "[SETION2]\r\nConnHisNo=abc\r\nConnHisDay=5\r\n");
+  for (const char* no : {"20260305000001", "20260305000002"})
+    Run("insert into Tab_HistoryInfo (HistoryNo, ElecLabelNo, IdCardType) values (?, '来自网络', '2')", {no});
+  Run("insert into Tab_HistoryInfo (HistoryNo, ElecLabelNo, IdCardType) values ('20260305000009', '来自网络', '1')");
+  Place(kParentCard);
+
+  ASSERT_EQ(TickAndReceive().size(), 2u);
+
+  ASSERT_EQ(History().size(), 4u);
+  EXPECT_EQ(History()[3].historyNo, "20260305000003");
+  EXPECT_TRUE(LogSoFar().contains(QStringLiteral(
+      "Error! “Quorbel.ini” [SETION2] ConnHisNo=abc ConnHisDay=5 无法读取，已改正：下一个号为 20260305000003。")));
+}
+
 TEST_F(HandoverEvents, OnePlacementOfACardIsOneEvent) {
   Place(kParentCard);
   ASSERT_EQ(TickAndReceive().size(), 2u);

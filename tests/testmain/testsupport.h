@@ -43,5 +43,7 @@ class BoxRecorder {
 
 // A loopback TCP port on which nothing listens: bound, read back and closed again.
 int ClosedLoopbackPort();
+// True when something accepts connections on the loopback `port`.
+bool LoopbackAccepts(int port);
 
 }  // namespace testsupport
