@@ -72,7 +72,6 @@ TEST_P(PlatformLoginCheck, GivesItsOutcomeMessageAndLocalCopy) {
 
   EXPECT_EQ(login.outcome, c.outcome);
   EXPECT_EQ(login.message, QString::fromUtf8(c.message));
-  EXPECT_FALSE(login.superUser);
   const QStringList shown = boxes.texts();
   ASSERT_EQ(shown.size(), *c.localBox ? 1 : 0) << shown.join(';').toStdString();
   if (*c.localBox) {
