@@ -1,35 +1,14 @@
 #include "cloud/DlgLogin.h"
 
-#include <mutex>
-
 #include "cloud/DlgQRCode.h"
 #include "cloud/LogicProcess.h"
+#include "cloud/PlatformLogin.h"
+#include "cloud/PlatformServer.h"
 #include "core/Config.h"
 #include "core/MD5.h"
-#include "core/MySQLConn.h"
-#include "core/StationSettings.h"
 #include "core/SuperLog.h"
 #include "core/TovraneApp.h"
-#include "platform/ado/adoconn.h"
-#include "platform/codepage.h"
 #include "station/ThreadInfoProc.h"
-
-namespace {
-
-// The account whose login also sets the super-user flags.
-constexpr char kSuperUserTel[] = "sorel";
-
-// The columns of the platform's account row that the login reads.
-struct PlatformAccountRow {
-  QString id, tel, password, fullname, sex, year, addr;
-};
-
-QString Field(const MySQLConn& conn, const char* name) {
-  const char* value = conn.GetField(0, name);
-  return value ? platform::FromAnsi(value) : QString();
-}
-
-}  // namespace
 
 CDlgLogin::CDlgLogin(QWidget* parent) : CDialog(336, parent) {
   MapControl(1093, platform::EN_CHANGE, [this] { SaveUserName(); });
@@ -77,54 +56,15 @@ void CDlgLogin::DoLogin() {
 }
 
 bool CDlgLogin::CheckAccount(const QString& digest, QString* message) {
-  PlatformAccountRow row;
-  {
-    // The remote client is held from the connect to the close of this attempt. The connection is closed and the
-    // lock released before the local copy, so that no message box is ever shown while the lock is held; the
-    // import, started afterwards, then finds the client free.
-    MySQLConn* conn = theApp.m_pMySql.get();
-    if (!conn) {
-      *message = QStringLiteral("主人，是不是网络出问题了？");
-      return false;
-    }
-    std::lock_guard lock(conn->m_lock);
-    const int timeout = station_settings::Read(station_settings::kPlatformConnectTimeout);
-    if (conn->Connect(theApp.m_szRemoteHost, theApp.m_szRemoteUser, theApp.m_szRemotePassword, theApp.m_szRemoteDb,
-                      theApp.m_nRemotePort, timeout) != 1) {
-      *message = QStringLiteral("主人，是不是网络出问题了？");
-      return false;
-    }
-    conn->FreeResult();
-    conn->Query("select * from wp_user where tel = ?", {platform::ToAnsi(m_strPhone)});
-    row = {Field(*conn, "id"),  Field(*conn, "tel"),  Field(*conn, "password"), Field(*conn, "fullname"),
-           Field(*conn, "sex"), Field(*conn, "year"), Field(*conn, "addr")};
-    conn->FreeResult();
-    mysql_close(&conn->m_mysql);
-  }
-  if (row.tel != m_strPhone) {  // also when no row came back
-    *message = QStringLiteral("主人，手机号错了.");
-    return false;
-  }
-  if (row.password != digest) {
-    *message = QStringLiteral("主人，密码错了.");
-    return false;
-  }
-  theApp.m_strLoginTel = row.tel;
-  if (row.tel == QLatin1String(kSuperUserTel)) {
+  const PlatformLogin login =
+      CheckPlatformAccount(theApp.m_pMySql.get(), PlatformServer::Of(theApp), *theApp.m_adoConn, m_strPhone, digest);
+  *message = login.message;
+  if (login.AccountMatched()) theApp.m_strLoginTel = m_strPhone;
+  if (login.superUser) {
     theApp.m_bIsAdmin = TRUE;
     theApp.m_bCanDelete = TRUE;
   }
-  // The local copy: one row per account that ever logged in here, never changed afterwards. A failed count has
-  // shown the database's description (the shared connection shows it) and ends the attempt; a failed insert
-  // has shown its message and the login goes on.
-  const AdoRecordsetPtr rs = theApp.m_adoConn->OpenQuery("select * from [wp_user] where tel = ?", {row.tel});
-  if (!rs->IsOpen()) return false;
-  long known = 0;
-  for (; !rs->IsEOF(); rs->MoveNext()) ++known;
-  rs->Close();
-  if (known == 0)
-    theApp.m_adoConn->RunSql("insert into [wp_user] (id, fullname, sex, year, tel, addr) values (?, ?, ?, ?, ?, ?)",
-                             {row.id, row.fullname, row.sex, row.year, row.tel, row.addr});
+  if (login.outcome != PlatformLoginOutcome::LoggedIn) return false;
   theApp.m_strNuid = m_strPhone;
   // The platform import runs on a device worker of its own. Without one the login still stands: the import
   // comes with the next login.

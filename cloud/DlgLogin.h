@@ -29,6 +29,7 @@ class CDlgLogin : public platform::CDialog {
   void OnOK() override { DoLogin(); }
 
  private:
-  // The account check and its record; the message to show (empty for none) once no lock is held.
+  // The platform's account check and local copy (cloud/PlatformLogin.h) and, once they stand, the login's record
+  // in theApp and the start of the import; the message to show (empty for none).
   bool CheckAccount(const QString& digest, QString* message);
 };

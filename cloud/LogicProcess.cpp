@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "cloud/PlatformServer.h"
 #include "core/FolderDateHelpers.h"
 #include "core/HttpDownload.h"
 #include "core/MySQLConn.h"
@@ -26,8 +27,6 @@
 #include "platform/ui/msgbox.h"
 
 namespace {
-
-const char16_t kNetworkBox[] = u"主人，是不是网络出问题了？";
 
 // Persons handled together on the platform: their details are read in one remote step and their markings
 // committed in one transaction, so that a long import does not wait for the server twice per person.
@@ -60,10 +59,7 @@ class PlatformLink {
     std::lock_guard lock(conn->m_lock);
     if (m_threadId == 0 || mysql_thread_id(&conn->m_mysql) != m_threadId) {
       m_threadId = 0;
-      const int timeout = station_settings::Read(station_settings::kPlatformConnectTimeout);
-      if (conn->Connect(theApp.m_szRemoteHost, theApp.m_szRemoteUser, theApp.m_szRemotePassword, theApp.m_szRemoteDb,
-                        theApp.m_nRemotePort, timeout) != 1)
-        return false;
+      if (!ConnectPlatform(*conn, PlatformServer::Of(theApp))) return false;
       m_threadId = mysql_thread_id(&conn->m_mysql);
     }
     conn->FreeResult();
@@ -76,7 +72,7 @@ class PlatformLink {
   unsigned long m_threadId = 0;  // the server's id of the connection this link left open; 0: none
 };
 
-void ShowNetworkBox() { platform::MessageBox(nullptr, QString::fromUtf16(kNetworkBox)); }
+void ShowNetworkBox() { platform::MessageBox(nullptr, QString::fromUtf16(kPlatformUnreachableText)); }
 
 QString Field(const MySQLConn& conn, int row, const char* name) {
   const char* value = conn.GetField(row, name);
