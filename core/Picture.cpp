@@ -7,7 +7,7 @@
 #include <QSet>
 #include <new>
 
-#include "platform/ui/msgbox.h"
+#include "platform/msgbox.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <QProcess>
 
 #include "core/Config.h"
-#include "core/DocTemplates.h"
-#include "core/MainFrm.h"
+#include "core/ui/DocTemplates.h"
+#include "core/ui/MainFrm.h"
 #include "core/MySQLConn.h"
-#include "core/SplashWindow.h"
+#include "core/ui/SplashWindow.h"
 #include "core/StationDatabase.h"
 #include "core/StationSettings.h"
 #include "core/SuperLog.h"
@@ -17,7 +17,7 @@
 #include "platform/appfolder.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
-#include "platform/ui/msgbox.h"
+#include "platform/msgbox.h"
 #include "station/ThreadInfoProc.h"
 #include "station/VoiceSetup.h"
 

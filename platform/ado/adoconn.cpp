@@ -7,7 +7,7 @@
 #include <new>
 
 #include "platform/appfolder.h"
-#include "platform/ui/msgbox.h"
+#include "platform/msgbox.h"
 
 namespace {
 void ShowBoxes(const QStringList& texts) {

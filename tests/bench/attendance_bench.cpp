@@ -11,12 +11,12 @@
 #include <map>
 #include <memory>
 
-#include "core/ListCtrlCl.h"
+#include "core/ui/ListCtrlCl.h"
 #include "core/TovraneApp.h"
 #include "platform/ado/adoconn.h"
 #include "platform/ado/adosql.h"
 #include "platform/clock.h"
-#include "station/DlgCQinCountNew.h"
+#include "station/ui/DlgCQinCountNew.h"
 #include "tests/bench/scratchdb.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/ado/adoconn.h"
 #include "platform/ado/adosql.h"
 #include "platform/appfolder.h"
-#include "station/TovraneView.h"
+#include "station/ui/TovraneView.h"
 #include "tests/bench/benchdb.h"
 
 namespace {

@@ -17,12 +17,12 @@
 #include <string>
 
 #include "cloud/PlatformWebService.h"
-#include "core/SplashWindow.h"
+#include "core/ui/SplashWindow.h"
 #include "core/SuperLog.h"
 #include "core/TovraneApp.h"
 #include "platform/appfolder.h"
 #include "platform/translations.h"
-#include "platform/ui/msgbox.h"
+#include "platform/msgbox.h"
 #include "tests/bench/benchdb.h"
 
 namespace {
