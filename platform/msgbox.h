@@ -2,11 +2,12 @@
 #include <QString>
 #include <functional>
 
-class QWidget;
+class QObject;
 
-// Every message box of the program goes through MessageBox: in production it shows a Qt box, in tests an
-// installed answerer records the text and replies. A box asked for on a worker thread is shown on the
-// user-interface thread while the worker waits. Never call it while holding a lock.
+// Every message box of the program goes through MessageBox: in production it shows the box that the
+// user-interface layer installed (a Qt box, platform/ui/qtbox.h), in tests an installed answerer records the
+// text and replies. A box asked for on a worker thread is shown on the user-interface thread while the worker
+// waits. Never call it while holding a lock.
 namespace platform {
 
 enum BoxType : unsigned {
@@ -22,13 +23,21 @@ enum BoxType : unsigned {
 enum BoxAnswer : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 struct BoxRequest {
-  QWidget* owner = nullptr;  // null: a box without an owner window
+  QObject* owner = nullptr;  // the window the box belongs to; null: a box without an owner window
   QString text;
   QString caption;
   unsigned type = MB_OK;
 };
 
-int MessageBox(QWidget* owner, const QString& text, const QString& caption = QString(), unsigned type = MB_OK);
+int MessageBox(QObject* owner, const QString& text, const QString& caption = QString(), unsigned type = MB_OK);
+
+// What shows a box on the user-interface thread and gives the person's answer: installed by the user-interface
+// layer when the application is set up. Without one (a program without windows) a box's text goes to the log
+// (platform::Diag, level 1) and the box answers as if it had been closed.
+using BoxShower = int (*)(const BoxRequest& request);
+void InstallBoxShower(BoxShower shower);
+// The answer of a box of `type` closed without a choice (its close box or Escape).
+int DismissedAnswer(unsigned type);
 
 // Once nobody is at the screen to answer (the program was asked by a signal to end), no box is shown any more:
 // each box's text goes to the log (platform::Diag, level 1) and the box answers as if it had been closed.

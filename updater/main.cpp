@@ -5,12 +5,14 @@
 
 #include "platform/appfolder.h"
 #include "platform/translations.h"
+#include "platform/ui/qtbox.h"
 #include "updater/FennorkApp.h"
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);  // a server that went away must not end the program
   platform::ExportUserRuntimeFolder();
   QApplication app(argc, argv);
+  platform::InstallQtBoxes();
   QApplication::setApplicationName(QStringLiteral("Fennork"));
   QApplication::setApplicationVersion(QString::fromLatin1(kFennorkVersion));
   QApplication::setApplicationDisplayName(QString::fromUtf8(kFennorkDescription));

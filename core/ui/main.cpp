@@ -11,6 +11,7 @@
 #include "core/TovraneApp.h"
 #include "platform/single_instance.h"
 #include "platform/msgbox.h"
+#include "platform/ui/qtbox.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   stationprocess::PrepareProcess();
 
   QApplication app(argc, argv);
+  platform::InstallQtBoxes();
   stationprocess::SetUpApplication(app);
   QuitOnSignals(app);
 

@@ -23,6 +23,7 @@
 #include "platform/appfolder.h"
 #include "platform/translations.h"
 #include "platform/msgbox.h"
+#include "platform/ui/qtbox.h"
 #include "tests/bench/benchdb.h"
 
 namespace {
@@ -42,6 +43,7 @@ void TellAtEventLoop() {
 int StationChild(int argc, char** argv, const char* folder) {
   platform::SetAppFolderForTests(QString::fromUtf8(folder));
   QApplication app(argc, argv);
+  platform::InstallQtBoxes();
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
   platform::LoadQtChineseTranslations(app);
   platform::AnswerBoxesUnattended();

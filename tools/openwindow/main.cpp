@@ -15,6 +15,7 @@
 #include "core/StationProcess.h"
 #include "core/TovraneApp.h"
 #include "platform/single_instance.h"
+#include "platform/ui/qtbox.h"
 #include "records/DlgOperator.h"
 
 namespace {
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
   stationprocess::PrepareProcess();
 
   QApplication app(argc, argv);
+  platform::InstallQtBoxes();
   stationprocess::SetUpApplication(app);
   stationprocess::StartServices();
 
