@@ -15,8 +15,8 @@ void PrepareProcess() {
   platform::ExportUserRuntimeFolder();
 }
 
-void SetUpApplication(QApplication& app) {
-  QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+void SetUpApplication(QCoreApplication& app) {
+  QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
   platform::LoadQtChineseTranslations(app);  // before the first box: the shared connection's may come next
 }
 

@@ -4,16 +4,17 @@
 //
 //   stationprocess::PrepareProcess();          // before the application object
 //   QApplication app(argc, argv);
+//   platform::InstallQtBoxes();                // boxes are Qt's
 //   stationprocess::SetUpApplication(app);     // its name and Qt's Chinese texts, before the first box
 //   stationprocess::StartServices();           // the application object of the station, the log
 //   ... theApp.InitInstance(), the event loop, theApp.ExitInstance() ...
 //   stationprocess::StopServices();
-#include <QApplication>
+#include <QCoreApplication>
 
 namespace stationprocess {
 
 void PrepareProcess();
-void SetUpApplication(QApplication& app);
+void SetUpApplication(QCoreApplication& app);
 void StartServices();
 void StopServices();
 
