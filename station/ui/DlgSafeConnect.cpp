@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "station/CardReading.h"
 #include "station/HandoverGreeting.h"
-#include "station/HandoverRecord.h"
+#include "station/HandoverOutput.h"
 
 using namespace platform;
 

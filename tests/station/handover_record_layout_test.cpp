@@ -5,7 +5,7 @@
 #include <QtEndian>
 
 #include "platform/codepage.h"
-#include "station/HandoverRecord.h"
+#include "station/HandoverOutput.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "cloud/TCPSocket.h"
 #include "core/SuperLog.h"
-#include "station/HandoverRecord.h"
+#include "station/HandoverOutput.h"
 #include "tests/core/logtest.h"
 #include "tools/terminal/TerminalClient.h"
 
