@@ -1,4 +1,4 @@
-#include "updater/TextProgressCtrl.h"
+#include "updater/ui/TextProgressCtrl.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "updater/FennorkDlg.h"
+#include "updater/ui/FennorkDlg.h"
 
 #include <QCoreApplication>
 #include <QThread>

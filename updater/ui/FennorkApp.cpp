@@ -1,6 +1,6 @@
-#include "updater/FennorkApp.h"
+#include "updater/ui/FennorkApp.h"
 
-#include "updater/FennorkDlg.h"
+#include "updater/ui/FennorkDlg.h"
 
 bool CFennorkApp::InitInstance() {
   CFennorkDlg dlg;

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/ui/dialog.h"
-#include "updater/TextProgressCtrl.h"
+#include "updater/ui/TextProgressCtrl.h"
 
 // Shows or hides the dialog from the worker: wParam is the show command.
 constexpr platform::UINT WM_UPDATERDLG_SHOW = platform::WM_USER + 1;

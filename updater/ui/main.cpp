@@ -6,7 +6,7 @@
 #include "platform/appfolder.h"
 #include "platform/translations.h"
 #include "platform/ui/qtbox.h"
-#include "updater/FennorkApp.h"
+#include "updater/ui/FennorkApp.h"
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);  // a server that went away must not end the program
