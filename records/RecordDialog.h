@@ -16,7 +16,7 @@
 #include <span>
 
 #include "core/ui/ListCtrlCl.h"
-#include "core/Picture.h"
+#include "core/ui/Picture.h"
 #include "platform/ado/adoconn.h"
 #include "platform/ui/dialog.h"
 

@@ -2,7 +2,7 @@
 // The sign-up picture window (dialog 378): the QR code picture "QRCode/Kelvanu.jpg" that the installation puts in
 // the program folder, drawn stretched into frame 1120. Modeless and owned by the login dialog, with which it
 // closes; its own close box hides it. A missing file shows an empty frame without a message.
-#include "core/Picture.h"
+#include "core/ui/Picture.h"
 #include "platform/ui/dialog.h"
 
 class CDlgQRCode : public platform::CDialog {

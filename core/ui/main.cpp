@@ -7,7 +7,7 @@
 #include <QSocketNotifier>
 
 #include "cloud/PlatformWebService.h"
-#include "core/StationProcess.h"
+#include "core/ui/StationProcess.h"
 #include "core/TovraneApp.h"
 #include "platform/single_instance.h"
 #include "platform/msgbox.h"

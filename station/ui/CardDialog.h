@@ -18,7 +18,7 @@
 #include <optional>
 
 #include "core/ui/ListCtrlCl.h"
-#include "core/Picture.h"
+#include "core/ui/Picture.h"
 #include "platform/ado/adoconn.h"
 #include "platform/ui/dialog.h"
 

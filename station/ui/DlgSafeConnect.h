@@ -11,7 +11,7 @@
 #include <QString>
 
 #include "cloud/NewUser.h"
-#include "core/Picture.h"
+#include "core/ui/Picture.h"
 #include "station/ui/StationDialog.h"
 
 // Messages the dialog sends itself.

@@ -10,7 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "core/Picture.h"
+#include "core/ui/Picture.h"
 #include "station/ui/StationDialog.h"
 
 // Messages the dialog sends itself.

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/Picture.h"
+#include "core/ui/Picture.h"
 #include "platform/ado/adoconn.h"
 #include "platform/ui/dialog.h"
 #include "station/CardReading.h"

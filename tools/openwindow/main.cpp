@@ -12,7 +12,7 @@
 
 #include "core/ui/DocTemplates.h"
 #include "core/ui/MainFrm.h"
-#include "core/StationProcess.h"
+#include "core/ui/StationProcess.h"
 #include "core/TovraneApp.h"
 #include "platform/single_instance.h"
 #include "platform/ui/qtbox.h"

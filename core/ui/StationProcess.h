@@ -4,17 +4,16 @@
 //
 //   stationprocess::PrepareProcess();          // before the application object
 //   QApplication app(argc, argv);
-//   platform::InstallQtBoxes();                // boxes are Qt's
 //   stationprocess::SetUpApplication(app);     // its name and Qt's Chinese texts, before the first box
 //   stationprocess::StartServices();           // the application object of the station, the log
 //   ... theApp.InitInstance(), the event loop, theApp.ExitInstance() ...
 //   stationprocess::StopServices();
-#include <QCoreApplication>
+#include <QApplication>
 
 namespace stationprocess {
 
 void PrepareProcess();
-void SetUpApplication(QCoreApplication& app);
+void SetUpApplication(QApplication& app);
 void StartServices();
 void StopServices();
 

@@ -1,4 +1,4 @@
-#include "core/Picture.h"
+#include "core/ui/Picture.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,4 +1,4 @@
-#include "core/StationProcess.h"
+#include "core/ui/StationProcess.h"
 
 #include <signal.h>
 
@@ -15,8 +15,8 @@ void PrepareProcess() {
   platform::ExportUserRuntimeFolder();
 }
 
-void SetUpApplication(QCoreApplication& app) {
-  QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+void SetUpApplication(QApplication& app) {
+  QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
   platform::LoadQtChineseTranslations(app);  // before the first box: the shared connection's may come next
 }
 
