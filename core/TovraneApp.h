@@ -1,6 +1,7 @@
 #pragma once
 // The application object: the process-wide state of the station program and its start-up and exit routines.
-// Every part of the program reaches it as `theApp`.
+// Every part of the program reaches it as `theApp`. The start-up, which builds the windows, is the windows'
+// (core/ui/TovraneAppStartup.cpp); the rest of its life needs none.
 //
 // Its life in the process (see StationProcess.h), in this order: the single-instance lock; the log; Create (the
 // shared connection, settings, remote client); InitInstance; the event loop; ExitInstance; the log stops;
@@ -10,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,6 +87,9 @@ class CTovraneApp {
   BOOL PreLoadState();
 
   CMainFrame* m_pMainWnd = nullptr;  // the main frame from start-up until it is closed
+  // Deletes the main frame with its module windows: set by the start-up that builds the frame, which knows it
+  // as a window; the exit routine, which knows no window, calls it.
+  std::function<void()> m_destroyMainWnd;
 
   std::unique_ptr<ADOConn> m_adoConn;   // the shared local database connection, open from Create to Destroy
   std::unique_ptr<MySQLConn> m_pMySql;  // created by start-up, not connected

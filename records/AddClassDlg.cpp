@@ -3,7 +3,7 @@
 #include <QComboBox>
 #include <algorithm>
 
-#include "core/MainFrm.h"
+#include "core/ui/MainFrm.h"
 #include "core/TovraneApp.h"
 #include "records/ClassMngView.h"
 #include "records/RecordView.h"

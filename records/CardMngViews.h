@@ -10,11 +10,11 @@
 #include <QPointer>
 
 #include "records/RecordView.h"
-#include "station/CardDialog.h"
-#include "station/CardWindow.h"
-#include "station/DlgFamilyInfo.h"
-#include "station/DlgTCherCardInfo.h"
-#include "station/PersonPicker.h"
+#include "station/ui/CardDialog.h"
+#include "station/ui/CardWindow.h"
+#include "station/ui/DlgFamilyInfo.h"
+#include "station/ui/DlgTCherCardInfo.h"
+#include "station/ui/PersonPicker.h"
 
 // What differs between the two windows besides their descriptions.
 struct CardMngKind {

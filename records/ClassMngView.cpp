@@ -2,7 +2,7 @@
 
 #include <QComboBox>
 
-#include "core/MainFrm.h"
+#include "core/ui/MainFrm.h"
 #include "core/TovraneApp.h"
 #include "records/AddClassDlg.h"
 #include "records/DlgInfoModify.h"

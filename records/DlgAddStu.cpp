@@ -4,7 +4,7 @@
 #include <QDateTimeEdit>
 
 #include "core/FolderDateHelpers.h"
-#include "core/MainFrm.h"
+#include "core/ui/MainFrm.h"
 #include "core/TovraneApp.h"
 #include "platform/clock.h"
 #include "records/StuMngView.h"

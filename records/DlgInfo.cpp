@@ -1,6 +1,6 @@
 #include "records/DlgInfo.h"
 
-#include "core/MainFrm.h"
+#include "core/ui/MainFrm.h"
 #include "core/TovraneApp.h"
 #include "records/TeacherMngView.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Changes the name, place, teacher in charge and phone of one grade or class (template 317). The grades and
 // classes window fills it from a row; the codes cannot be changed, each list holding only the row's code.
-#include "core/ListCtrlCl.h"
+#include "core/ui/ListCtrlCl.h"
 #include "platform/ui/dialog.h"
 
 class CDlgInfoModify : public platform::CDialog {

@@ -1,11 +1,11 @@
 #include "records/DlgOperator.h"
 
-#include "core/ListCtrlCl.h"
+#include "core/ui/ListCtrlCl.h"
 #include "core/MD5.h"
 #include "core/StationSettings.h"
 #include "core/TovraneApp.h"
 #include "platform/clock.h"
-#include "platform/ui/msgbox.h"
+#include "platform/msgbox.h"
 #include "records/RecordView.h"
 
 using namespace platform;

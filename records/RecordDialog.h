@@ -15,8 +15,8 @@
 #include <optional>
 #include <span>
 
-#include "core/ListCtrlCl.h"
-#include "core/Picture.h"
+#include "core/ui/ListCtrlCl.h"
+#include "core/ui/Picture.h"
 #include "platform/ado/adoconn.h"
 #include "platform/ui/dialog.h"
 

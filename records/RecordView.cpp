@@ -5,8 +5,8 @@
 #include <QResizeEvent>
 #include <algorithm>
 
-#include "core/ListToExcel.h"
-#include "core/MainFrm.h"
+#include "core/ui/ListToExcel.h"
+#include "core/ui/MainFrm.h"
 #include "core/TovraneApp.h"
 #include "platform/ui/controls.h"
 

@@ -15,7 +15,7 @@
 #include <functional>
 #include <span>
 
-#include "core/ListCtrlCl.h"
+#include "core/ui/ListCtrlCl.h"
 #include "platform/ado/adoconn.h"
 #include "platform/ui/formview.h"
 

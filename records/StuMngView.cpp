@@ -1,6 +1,6 @@
 #include "records/StuMngView.h"
 
-#include "core/MainFrm.h"
+#include "core/ui/MainFrm.h"
 #include "core/TovraneApp.h"
 #include "records/DlgAddStu.h"
 

@@ -1,6 +1,6 @@
 #include "records/TeacherMngView.h"
 
-#include "core/MainFrm.h"
+#include "core/ui/MainFrm.h"
 #include "core/TovraneApp.h"
 
 using platform::WPARAM;

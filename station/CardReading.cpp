@@ -10,7 +10,7 @@
 #include "platform/ado/adoconn.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
-#include "platform/ui/msgbox.h"
+#include "platform/msgbox.h"
 
 namespace {
 

@@ -1,13 +1,9 @@
 #pragma once
-// What a handover sends out besides speech: the child's and the parent's records with their photographs to the
-// class terminal, and the LED text drawn as a small picture for the LED screens.
+// The record of a handover as the class terminal receives it, in bytes: the station and the class terminal
+// program share it (station/HandoverOutput.h sends it).
 #include <QByteArray>
-#include <QImage>
 #include <QString>
-#include <functional>
 #include <optional>
-
-#include "cloud/NewUser.h"
 
 // One record as a class terminal receives it: 3088 bytes, integers little-endian, texts in code page 936, each
 // text at most 1023 bytes (cut at a character boundary) followed by zero bytes to the end of its field.
@@ -46,18 +42,3 @@ struct HandoverRecordValues {
 
 HandoverRecord StudentHandoverRecord(const HandoverRecordValues& values);
 HandoverRecord ParentHandoverRecord(const HandoverRecordValues& values);
-
-// Where the send lines go: level and text. None means the program's log (SuperLog).
-using HandoverLog = std::function<void(int level, const QString& text)>;
-
-// Writes one handover to the terminal: the child's record, the child's photograph, a pause of one second, the
-// parent's record and the parent's photograph. Every step is attempted whatever the earlier ones gave; each
-// failed send (also with no terminal at all) is logged at level 1. Blocks for the sends and the pause.
-void SendHandoverToTerminal(const TerminalHandle& terminal, const HandoverRecordValues& values,
-                            const HandoverLog& log = {});
-
-// The picture of the LED text for one screen: 64 x 16 pixels, black, the text in red from the top left corner,
-// cut off by the edges.
-inline constexpr int kLedFrameWidth = 64;
-inline constexpr int kLedFrameHeight = 16;
-QImage LedFrame(const QString& text);

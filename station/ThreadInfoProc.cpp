@@ -14,7 +14,7 @@
 #include "core/SuperLog.h"
 #include "devices/cardreader/cardreader.h"
 #include "platform/dynlib.h"
-#include "platform/ui/msgbox.h"
+#include "platform/msgbox.h"
 
 namespace {
 

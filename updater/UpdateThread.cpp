@@ -11,7 +11,7 @@
 #include "platform/codepage.h"
 #include "platform/process.h"
 #include "platform/profile.h"
-#include "updater/FennorkDlg.h"
+#include "updater/ui/FennorkDlg.h"
 #include "updater/UpdateAnswer.h"
 #include "updater/UpdateNet.h"
 #include "updater/UpdateSignature.h"

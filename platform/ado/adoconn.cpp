@@ -8,7 +8,7 @@
 
 #include "platform/appfolder.h"
 #include "platform/diag.h"
-#include "platform/ui/msgbox.h"
+#include "platform/msgbox.h"
 
 namespace {
 void ShowBoxes(const QStringList& texts) {

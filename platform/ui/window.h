@@ -15,7 +15,7 @@
 
 #include "platform/thread_queue.h"
 #include "platform/ui/dlgtemplate.h"
-#include "platform/ui/msgbox.h"
+#include "platform/msgbox.h"
 
 class QTimer;
 class QWidget;

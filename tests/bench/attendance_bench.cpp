@@ -11,12 +11,13 @@
 #include <map>
 #include <memory>
 
-#include "core/ListCtrlCl.h"
+#include "core/ui/ListCtrlCl.h"
 #include "core/TovraneApp.h"
 #include "platform/ado/adoconn.h"
 #include "platform/ado/adosql.h"
 #include "platform/clock.h"
-#include "station/DlgCQinCountNew.h"
+#include "platform/ui/qtbox.h"
+#include "station/ui/DlgCQinCountNew.h"
 #include "tests/bench/scratchdb.h"
 
 namespace {
@@ -157,6 +158,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
+  platform::InstallQtBoxes();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -16,7 +16,7 @@
 #include "platform/ado/adoconn.h"
 #include "platform/appfolder.h"
 #include "station/CardReading.h"
-#include "station/PersonPicker.h"
+#include "station/ui/PersonPicker.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 #include "platform/ado/adoconn.h"
 #include "platform/ado/adosql.h"
 #include "platform/appfolder.h"
-#include "station/TovraneView.h"
+#include "platform/ui/qtbox.h"
+#include "station/ui/TovraneView.h"
 #include "tests/bench/benchdb.h"
 
 namespace {
@@ -187,6 +188,7 @@ BENCHMARK(BM_DayQuery_Bare)->Name("history window refresh/bare C API read")->Uni
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
+  platform::InstallQtBoxes();
   benchdb::FullFolder();  // made before any measure
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

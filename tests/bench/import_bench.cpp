@@ -31,7 +31,7 @@
 #include "platform/ado/adoconn.h"
 #include "platform/appfolder.h"
 #include "platform/profile.h"
-#include "platform/ui/msgbox.h"
+#include "platform/msgbox.h"
 #include "tests/testmain/mariadb.h"
 
 namespace {

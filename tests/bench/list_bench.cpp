@@ -6,7 +6,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
-#include "core/ListCtrlCl.h"
+#include "core/ui/ListCtrlCl.h"
 
 namespace {
 

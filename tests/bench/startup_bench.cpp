@@ -17,12 +17,13 @@
 #include <string>
 
 #include "cloud/PlatformWebService.h"
-#include "core/SplashWindow.h"
+#include "core/ui/SplashWindow.h"
 #include "core/SuperLog.h"
 #include "core/TovraneApp.h"
 #include "platform/appfolder.h"
 #include "platform/translations.h"
-#include "platform/ui/msgbox.h"
+#include "platform/msgbox.h"
+#include "platform/ui/qtbox.h"
 #include "tests/bench/benchdb.h"
 
 namespace {
@@ -42,6 +43,7 @@ void TellAtEventLoop() {
 int StationChild(int argc, char** argv, const char* folder) {
   platform::SetAppFolderForTests(QString::fromUtf8(folder));
   QApplication app(argc, argv);
+  platform::InstallQtBoxes();
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
   platform::LoadQtChineseTranslations(app);
   platform::AnswerBoxesUnattended();

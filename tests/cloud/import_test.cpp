@@ -12,7 +12,7 @@
 #include <QTest>
 #include <thread>
 
-#include "cloud/DlgLogin.h"
+#include "cloud/ui/DlgLogin.h"
 #include "cloud/LogicProcess.h"
 #include "core/MySQLConn.h"
 #include "core/TovraneApp.h"

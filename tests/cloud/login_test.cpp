@@ -12,8 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "cloud/DlgLogin.h"
-#include "cloud/DlgQRCode.h"
+#include "cloud/ui/DlgLogin.h"
+#include "cloud/ui/DlgQRCode.h"
 #include "core/Config.h"
 #include "core/MySQLConn.h"
 #include "platform/ado/adoconn.h"

@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <csignal>
 
-#include "core/ListCtrlCl.h"
-#include "core/ListToExcel.h"
+#include "core/ui/ListCtrlCl.h"
+#include "core/ui/ListToExcel.h"
 #include "platform/clock.h"
 #include "platform/ui/filedlg.h"
 #include "platform/xls/workbook.h"

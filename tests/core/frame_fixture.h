@@ -7,8 +7,8 @@
 #include <QMdiSubWindow>
 #include <algorithm>
 
-#include "core/DocTemplates.h"
-#include "core/MainFrm.h"
+#include "core/ui/DocTemplates.h"
+#include "core/ui/MainFrm.h"
 #include "core/TovraneApp.h"
 #include "platform/registry.h"
 #include "tests/testmain/testsupport.h"

@@ -16,12 +16,12 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "core/ChildFrm.h"
+#include "core/ui/ChildFrm.h"
 #include "platform/ado/adoconn.h"
-#include "station/DlgSafeConnect.h"
-#include "station/DlgTCherKQin.h"
-#include "station/DlgVoice.h"
-#include "station/TovraneView.h"
+#include "station/ui/DlgSafeConnect.h"
+#include "station/ui/DlgTCherKQin.h"
+#include "station/ui/DlgVoice.h"
+#include "station/ui/TovraneView.h"
 #include "tests/core/frame_fixture.h"
 #include "tests/testmain/screenshot.h"
 

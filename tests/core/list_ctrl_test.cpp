@@ -5,7 +5,7 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "core/ListCtrlCl.h"
+#include "core/ui/ListCtrlCl.h"
 #include "platform/ui/controls.h"
 #include "tests/testmain/screenshot.h"
 #include "tests/testmain/testsupport.h"

@@ -1,5 +1,5 @@
 // Photographs held in memory and drawn stretched.
-#include "core/Picture.h"
+#include "core/ui/Picture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-#include "core/XTreeCtrl.h"
+#include "core/ui/XTreeCtrl.h"
 #include "platform/ui/formview.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <QTest>
 #include <QUrl>
 
-#include "core/AboutDlg.h"
-#include "core/SplashWindow.h"
+#include "core/ui/AboutDlg.h"
+#include "core/ui/SplashWindow.h"
 #include "tests/testmain/screenshot.h"
 #include "tests/testmain/testsupport.h"
 

@@ -1,5 +1,5 @@
 // The bytes of a photograph from the platform.
-#include "core/Picture.h"
+#include "core/ui/Picture.h"
 #include "tests/fuzz/fuzz_main.h"
 
 void FuzzOne(const uint8_t* data, size_t size) {

@@ -10,7 +10,7 @@
 
 #include "platform/diag.h"
 #include "platform/translations.h"
-#include "platform/ui/msgbox.h"
+#include "platform/msgbox.h"
 
 using namespace platform;
 

@@ -14,8 +14,8 @@
 #include "records/ClassMngView.h"
 #include "records/StuMngView.h"
 #include "records/TeacherMngView.h"
-#include "station/TeCherKQMngView.h"
-#include "station/TovraneView.h"
+#include "station/ui/TeCherKQMngView.h"
+#include "station/ui/TovraneView.h"
 #include "tests/records/records_fixture.h"
 #include "tests/testmain/screenshot.h"
 

@@ -12,7 +12,7 @@
 #include <deque>
 #include <memory>
 
-#include "core/ChildFrm.h"
+#include "core/ui/ChildFrm.h"
 #include "platform/clock.h"
 #include "platform/ui/filedlg.h"
 #include "records/AddClassDlg.h"

@@ -8,12 +8,12 @@
 #include <QTest>
 #include <map>
 
-#include "core/ListCtrlCl.h"
+#include "core/ui/ListCtrlCl.h"
 #include "core/TovraneApp.h"
 #include "platform/clock.h"
 #include "platform/ui/filedlg.h"
-#include "station/DlgCQinCountNew.h"
-#include "station/TovraneView.h"
+#include "station/ui/DlgCQinCountNew.h"
+#include "station/ui/TovraneView.h"
 #include "tests/platform/ado_fixture.h"
 #include "tests/platform/xls_readback.h"
 #include "tests/testmain/screenshot.h"

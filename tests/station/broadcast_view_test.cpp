@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "core/ChildFrm.h"
+#include "core/ui/ChildFrm.h"
 #include "platform/codepage.h"
-#include "station/BroadCastViewNew.h"
+#include "station/ui/BroadCastViewNew.h"
 #include "tests/core/frame_fixture.h"
 #include "tests/core/logtest.h"
 #include "tests/testmain/relay_driver_library.h"

@@ -12,9 +12,9 @@
 #include <QTest>
 #include <vector>
 
-#include "core/ChildFrm.h"
-#include "core/DocTemplates.h"
-#include "core/XTreeCtrl.h"
+#include "core/ui/ChildFrm.h"
+#include "core/ui/DocTemplates.h"
+#include "core/ui/XTreeCtrl.h"
 #include "devices/cardreader/cardreader.h"
 #include "devices/cardreader/cardsim.h"
 #include "platform/ado/adoconn.h"
@@ -22,10 +22,10 @@
 #include "platform/codepage.h"
 #include "platform/profile.h"
 #include "platform/ui/filedlg.h"
-#include "station/CardWindow.h"
-#include "station/DlgFamilyInfo.h"
-#include "station/DlgTCherCardInfo.h"
-#include "station/PersonPicker.h"
+#include "station/ui/CardWindow.h"
+#include "station/ui/DlgFamilyInfo.h"
+#include "station/ui/DlgTCherCardInfo.h"
+#include "station/ui/PersonPicker.h"
 #include "tests/core/frame_fixture.h"
 #include "tests/testmain/screenshot.h"
 

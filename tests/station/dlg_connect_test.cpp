@@ -14,7 +14,7 @@
 #include "devices/cardreader/cardsim.h"
 #include "platform/codepage.h"
 #include "platform/profile.h"
-#include "station/DlgConnect.h"
+#include "station/ui/DlgConnect.h"
 #include "station/ThreadInfoProc.h"
 #include "tests/core/frame_fixture.h"
 #include "tests/testmain/relay_driver_library.h"

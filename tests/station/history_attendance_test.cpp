@@ -7,12 +7,12 @@
 #include <QMdiArea>
 #include <QPointer>
 
-#include "core/ChildFrm.h"
-#include "core/DocTemplates.h"
-#include "core/MainFrm.h"
+#include "core/ui/ChildFrm.h"
+#include "core/ui/DocTemplates.h"
+#include "core/ui/MainFrm.h"
 #include "platform/registry.h"
-#include "platform/ui/msgbox.h"
-#include "station/DlgTCherKQin.h"
+#include "platform/msgbox.h"
+#include "station/ui/DlgTCherKQin.h"
 #include "tests/station/history_fixture.h"
 
 namespace {

@@ -10,15 +10,15 @@
 #include <QPushButton>
 #include <memory>
 
-#include "core/DocTemplates.h"
-#include "core/MainFrm.h"
+#include "core/ui/DocTemplates.h"
+#include "core/ui/MainFrm.h"
 #include "core/TovraneApp.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
-#include "station/DlgSafeConnect.h"
-#include "station/DlgTCherKQin.h"
-#include "station/TeCherKQMngView.h"
-#include "station/TovraneView.h"
+#include "station/ui/DlgSafeConnect.h"
+#include "station/ui/DlgTCherKQin.h"
+#include "station/ui/TeCherKQMngView.h"
+#include "station/ui/TovraneView.h"
 #include "tests/platform/ado_fixture.h"
 
 class HistoryTest : public AdoTest {

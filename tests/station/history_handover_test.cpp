@@ -6,11 +6,11 @@
 #include <QMenu>
 #include <QPointer>
 
-#include "core/ChildFrm.h"
-#include "core/DocTemplates.h"
-#include "core/MainFrm.h"
+#include "core/ui/ChildFrm.h"
+#include "core/ui/DocTemplates.h"
+#include "core/ui/MainFrm.h"
 #include "platform/registry.h"
-#include "station/DlgSafeConnect.h"
+#include "station/ui/DlgSafeConnect.h"
 #include "tests/station/history_fixture.h"
 #include "tests/testmain/screenshot.h"
 

@@ -9,8 +9,8 @@
 #include <QPrinter>
 #include <QTest>
 
-#include "core/ChildFrm.h"
-#include "station/TovraneView.h"
+#include "core/ui/ChildFrm.h"
+#include "station/ui/TovraneView.h"
 #include "tests/core/frame_fixture.h"
 
 namespace {

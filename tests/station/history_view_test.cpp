@@ -6,7 +6,7 @@
 #include <QPrinter>
 
 #include "platform/ui/filedlg.h"
-#include "station/DlgSafeConnect.h"
+#include "station/ui/DlgSafeConnect.h"
 #include "tests/platform/xls_readback.h"
 #include "tests/station/history_fixture.h"
 #include "tests/testmain/screenshot.h"

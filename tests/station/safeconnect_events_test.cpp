@@ -2,7 +2,7 @@
 // simulator, the class terminal on loopback, the LED screens, speech, the history row and the history window.
 #include <QLineEdit>
 
-#include "station/HandoverRecord.h"
+#include "station/HandoverOutput.h"
 #include "tests/station/safeconnect_fixture.h"
 #include "tests/testmain/screenshot.h"
 

@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "cloud/PlatformWebService.h"
-#include "platform/ui/msgbox.h"
+#include "platform/msgbox.h"
 #include "tests/station/safeconnect_fixture.h"
 #include "tests/testmain/platform_peer.h"
 

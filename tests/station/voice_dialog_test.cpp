@@ -8,7 +8,7 @@
 
 #include "core/Config.h"
 #include "platform/profile.h"
-#include "station/DlgVoice.h"
+#include "station/ui/DlgVoice.h"
 #include "station/VoiceSetup.h"
 #include "tests/testmain/screenshot.h"
 #include "tests/testmain/testsupport.h"

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <mutex>
 
-#include "platform/ui/msgbox.h"
+#include "platform/msgbox.h"
 
 namespace testsupport {
 

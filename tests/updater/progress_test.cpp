@@ -9,7 +9,7 @@
 
 #include "platform/ui/dialog.h"
 #include "tests/testmain/screenshot.h"
-#include "updater/TextProgressCtrl.h"
+#include "updater/ui/TextProgressCtrl.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "tests/updater/update_fixture.h"
-#include "updater/FennorkApp.h"
-#include "updater/FennorkDlg.h"
+#include "updater/ui/FennorkApp.h"
+#include "updater/ui/FennorkDlg.h"
 #include "updater/UpdateNet.h"
 #include "updater/UpdateThread.h"
 

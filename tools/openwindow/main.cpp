@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <functional>
 
-#include "core/DocTemplates.h"
-#include "core/MainFrm.h"
-#include "core/StationProcess.h"
+#include "core/ui/DocTemplates.h"
+#include "core/ui/MainFrm.h"
+#include "core/ui/StationProcess.h"
 #include "core/TovraneApp.h"
 #include "platform/single_instance.h"
 #include "platform/stop_signals.h"

@@ -12,18 +12,18 @@
 #include <cstdio>
 #include <functional>
 
-#include "cloud/DlgLogin.h"
-#include "core/MainFrm.h"
-#include "core/StationProcess.h"
+#include "cloud/ui/DlgLogin.h"
+#include "core/ui/MainFrm.h"
+#include "core/ui/StationProcess.h"
 #include "core/TovraneApp.h"
 #include "platform/single_instance.h"
-#include "platform/ui/msgbox.h"
+#include "platform/msgbox.h"
 #include "records/DlgAddStu.h"
 #include "records/StuMngView.h"
-#include "station/DlgSafeConnect.h"
-#include "station/DlgTCherKQin.h"
-#include "station/TeCherKQMngView.h"
-#include "station/TovraneView.h"
+#include "station/ui/DlgSafeConnect.h"
+#include "station/ui/DlgTCherKQin.h"
+#include "station/ui/TeCherKQMngView.h"
+#include "station/ui/TovraneView.h"
 
 namespace {
 
