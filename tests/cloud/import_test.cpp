@@ -23,8 +23,6 @@
 #include "tests/testmain/testsupport.h"
 #include "tests/testmain/tinyhttp.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 using testsupport::TinyHttpServer;
