@@ -143,11 +143,18 @@ TEST_F(PlatformPickUps, WithoutTheNurseryRowThePollAsksWithAnEmptyIdUntilItCame)
   EXPECT_EQ(Requests(), (QStringList{"readx nuid=", "readx nuid=", "readx nuid=56", "readx nuid=56"}));
 }
 
+// Qt holds back the ticks of the timer whose tick shows the box, so the box starts the read timer anew, whose
+// ticks arrive in the box's loop.
 TEST_F(PlatformPickUps, WhileAnItemsBoxIsOpenNoFurtherRequestGoesOutAndTheNextItemFollows) {
   qsizetype requestsAtBox = -1, requestsAfterBox = -1;
+  testsupport::TickCounter ticks(CDlgSafeConnect::kReadIntervalMs);
+  int ticksDuringBox = -1;
   platform::InstallBoxAnswerer([&](const platform::BoxRequest&) {
     requestsAtBox = Requests().size();
-    QTest::qWait(2500);  // the box's own message loop: the dialog's timer ticks meanwhile
+    const int ticksBefore = ticks.count();
+    dlg->SetTimer(CDlgSafeConnect::kReadTimer, CDlgSafeConnect::kReadIntervalMs);
+    testsupport::RunEventLoop(2500);  // the box's own message loop: the dialog's timer ticks meanwhile
+    ticksDuringBox = ticks.count() - ticksBefore;
     requestsAfterBox = Requests().size();
     return int(platform::IDOK);
   });
@@ -165,6 +172,7 @@ TEST_F(PlatformPickUps, WhileAnItemsBoxIsOpenNoFurtherRequestGoesOutAndTheNextIt
   platform::InstallBoxAnswerer({});
   EXPECT_TRUE(recorded);
   EXPECT_GE(requestsAtBox, 1);
+  EXPECT_GE(ticksDuringBox, 1);
   EXPECT_EQ(requestsAfterBox, requestsAtBox);
 }
 
