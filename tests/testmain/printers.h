@@ -6,18 +6,21 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cctype>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
-// Texts as their UTF-8 in quotes; bytes the same way, with what is not printable ASCII as \xNN.
+// Texts as their UTF-8 in quotes; bytes the same way, with what is not printable ASCII as \xNN, the first 256 of
+// them (a photograph's bytes would bury the message) and their number.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
   static const char kHex[] = "0123456789ABCDEF";
+  constexpr qsizetype kShown = 256;
   *os << '"';
-  for (const char c : bytes) {
+  for (const char c : bytes.first(std::min(bytes.size(), kShown))) {
     const auto u = static_cast<unsigned char>(c);
     if (u >= 0x20 && u < 0x7F && c != '"' && c != '\\') {
       *os << c;
@@ -26,10 +29,12 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
     }
   }
   *os << '"';
+  if (bytes.size() > kShown) *os << "... (" << bytes.size() << " bytes)";
 }
 
 // A scoped enum as its number, as GoogleTest prints a plain one, not as the raw bytes it falls back to. It is
-// found for the enums of the global namespace and of the namespaces named below.
+// found for the enums of the global namespace, of the namespaces named below and of a test file's own unnamed
+// namespace.
 template <class E>
   requires(std::is_enum_v<E> && !std::is_convertible_v<E, std::underlying_type_t<E>>)
 void PrintTo(const E& value, std::ostream* os) {
@@ -42,6 +47,9 @@ namespace platform::xls {
 using ::PrintTo;
 }
 namespace devices::cardsim {
+using ::PrintTo;
+}
+namespace {
 using ::PrintTo;
 }
 
