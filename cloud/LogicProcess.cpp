@@ -34,8 +34,9 @@ constexpr size_t kPersonGroup = 50;
 
 // The import's turns on the one remote client. Each turn takes the client's lock for itself and releases it at
 // its end; between turns the connection stays open, so that a run of steps does not connect for each. A turn
-// that finds the client connected by someone else in between connects anew; the last turn's connection is
-// closed, under the lock, when the link goes.
+// that finds the client connected by someone else in between, or the connection gone (the network went; the
+// client's own reconnection failed or made a new one), connects anew, so that a platform lost during the import
+// is told as a failed connection; the last turn's connection is closed, under the lock, when the link goes.
 class PlatformLink {
  public:
   PlatformLink() = default;
@@ -57,7 +58,7 @@ class PlatformLink {
     MySQLConn* conn = theApp.m_pMySql.get();
     if (!conn) return false;
     std::lock_guard lock(conn->m_lock);
-    if (m_threadId == 0 || mysql_thread_id(&conn->m_mysql) != m_threadId) {
+    if (m_threadId == 0 || mysql_ping(&conn->m_mysql) != 0 || mysql_thread_id(&conn->m_mysql) != m_threadId) {
       m_threadId = 0;
       if (!ConnectPlatform(*conn, PlatformServer::Of(theApp))) return false;
       m_threadId = mysql_thread_id(&conn->m_mysql);

@@ -40,6 +40,7 @@ struct State {
   int m_nOpenCount = 0;
   std::atomic<int> m_nState{kNotOpened};
   std::atomic<bool> m_bRunning{true};
+  std::atomic<int> failedWrites{0};
   bool accepting = false;  // under m_lock: between Start and Stop
   // The level channel; used by Start and then by the log thread only.
   std::unique_ptr<platform::SharedMemory> channel;
@@ -102,6 +103,7 @@ void Flush(State& s) {
         FormatTimestamp(s) + QStringLiteral("Error! 日志文件无法写入，丢弃了最早的%1行。\r\n").arg(s.m_nDroppedLines);
     if (!WriteAll(s.m_file, note).ok) {
       s.m_nState = kFileError;
+      ++s.failedWrites;
       return;
     }
     s.m_nDroppedLines = 0;
@@ -110,7 +112,10 @@ void Flush(State& s) {
   // What reached the file is not written twice: only the rest stays pending.
   s.m_nPendingLines -= s.m_strPending.first(written.units).count(QLatin1String("\r\n"));
   s.m_strPending.remove(0, written.units);
-  if (!written.ok) s.m_nState = kFileError;
+  if (!written.ok) {
+    s.m_nState = kFileError;
+    ++s.failedWrites;
+  }
 }
 
 // Over the cap, the oldest lines go down to three quarters of it, so that the cut is not made on every line.
@@ -278,6 +283,7 @@ void SuperLog::Start() {
     s.m_strPending.clear();
     s.m_nPendingLines = s.m_nDroppedLines = 0;
     s.m_nOpenCount = 0;
+    s.failedWrites = 0;
     s.m_nState = kNotOpened;
     s.m_bRunning = true;
     s.accepting = true;
@@ -345,3 +351,5 @@ void SuperLog::SetTickForTests(std::chrono::milliseconds tick) {
 void SuperLog::SetChannelNameForTests(const QString& name) {
   S().channelName = name.isEmpty() ? QStringLiteral("SuperLogShareMem") : name;
 }
+
+int SuperLog::FailedWritesForTests() { return S().failedWrites; }

@@ -26,6 +26,8 @@ class SuperLog {
   // channel, so that tests running side by side keep to their own. Set before Start.
   static void SetTickForTests(std::chrono::milliseconds tick);
   static void SetChannelNameForTests(const QString& name);
+  // Tests: how many writes of pending lines to the file have failed since Start.
+  static int FailedWritesForTests();
 
   static constexpr int kDefaultLevel = 1;
   static constexpr int kDefaultMaxFileLen = 5242880;

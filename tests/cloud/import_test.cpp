@@ -4,13 +4,17 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <atomic>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "cloud/ui/DlgLogin.h"
 #include "cloud/LogicProcess.h"
@@ -22,8 +26,6 @@
 #include "tests/testmain/mariadb.h"
 #include "tests/testmain/testsupport.h"
 #include "tests/testmain/tinyhttp.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -425,6 +427,153 @@ TEST(PlatformImport, TheLoginStartsTheImportAndItsWorkerEnds) {
   EXPECT_EQ(run.local(kStaff).size(), 2);
   EXPECT_TRUE(run.pending().isEmpty());
   EXPECT_TRUE(run.boxes.texts().isEmpty());
+}
+
+// A loopback relay to the platform server whose link the test can cut, as when the network goes: the
+// connections through it end, and a new one is refused.
+class PlatformRelay {
+ public:
+  explicit PlatformRelay(int serverPort) : server_(serverPort) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(listener_, 8) == 0 &&
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+      port_ = ntohs(a.sin_port);
+    acceptor_ = std::thread([this] { Accept(); });
+  }
+  ~PlatformRelay() {
+    Cut();
+    for (std::thread& pump : pumps_) pump.join();
+    for (int fd : sockets_) close(fd);
+  }
+  int port() const { return port_; }
+  void Cut() {
+    if (cut_.exchange(true)) return;
+    acceptor_.join();
+    close(listener_);
+    std::lock_guard lock(mutex_);
+    for (int fd : sockets_) shutdown(fd, SHUT_RDWR);
+  }
+
+ private:
+  static bool Readable(int fd, const std::atomic<bool>& cut) {
+    pollfd p{fd, POLLIN, 0};
+    while (!cut)
+      if (poll(&p, 1, 50) > 0) return true;
+    return false;
+  }
+  void Accept() {
+    while (Readable(listener_, cut_)) {
+      const int client = accept(listener_, nullptr, nullptr);
+      if (client < 0) continue;
+      const int server = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons(uint16_t(server_));
+      connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      std::lock_guard lock(mutex_);
+      sockets_.insert(sockets_.end(), {client, server});
+      pumps_.emplace_back([this, client, server] { Pump(client, server); });
+      pumps_.emplace_back([this, client, server] { Pump(server, client); });
+    }
+  }
+  void Pump(int from, int to) {
+    char buffer[65536];
+    while (Readable(from, cut_)) {
+      const ssize_t n = recv(from, buffer, sizeof buffer, 0);
+      if (n <= 0 || send(to, buffer, size_t(n), MSG_NOSIGNAL) != n) break;
+    }
+    shutdown(to, SHUT_RDWR);
+  }
+
+  const int server_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> cut_{false};
+  std::mutex mutex_;
+  std::vector<int> sockets_;
+  std::vector<std::thread> pumps_;
+  std::thread acceptor_;
+};
+
+// 120 more children after the fixture's three, each with one photograph, so that the import reads its persons in
+// three groups and asks for its photographs ahead across their bounds: 1047, the last of the first group, has three
+// photographs, and 1048, the first of the second, one under a path of its own.
+const char kThreeGroupsSql[] =
+    "INSERT INTO wp_user (id, fullname, sex, year, tel, relation)"
+    " SELECT seq, CONCAT('孩子', seq), '1', '2020', '', '' FROM seq_1001_to_1120;"
+    "INSERT INTO wp_baby_nursery SELECT seq, 1 FROM seq_1001_to_1120;"
+    "INSERT INTO wp_family_baby SELECT seq + 4000, seq FROM seq_1001_to_1120;"
+    "INSERT INTO wp_family_baby VALUES (6047, 1047), (7047, 1047);"
+    "INSERT INTO wp_imgurl (user_id, baby_id, imgurl)"
+    " SELECT seq + 4000, 1, CONCAT('photos/baby10', seq % 3 + 1, '.jpg') FROM seq_1001_to_1120 WHERE seq <> 1048;"
+    "INSERT INTO wp_imgurl (user_id, baby_id, imgurl) VALUES (5048, 1, 'first/baby1048.jpg'),"
+    " (6047, 1, 'photos/baby101.jpg'), (7047, 1, 'photos/baby102.jpg');"
+    "INSERT INTO wp_activedata (tabname, nuid, usrid, roleid, del)"
+    " SELECT 'wp_user', '1', seq, '600', 0 FROM seq_1001_to_1120 ORDER BY seq;";
+const QByteArray kGatePath = "/easy/first/baby1048.jpg";
+
+// The usrids of the pending children.
+QStringList PendingChildren(const ImportRun& run) {
+  QStringList children;
+  for (const QString& entry : run.pending())
+    if (entry.endsWith(":600")) children << entry.chopped(4);
+  return children;
+}
+
+QStringList Ids(int first, int last) {
+  QStringList ids;
+  for (int id = first; id <= last; ++id) ids << QString::number(id);
+  return ids;
+}
+
+TEST(PlatformImport, AcrossItsGroupsEveryChildComesWithItsPhotographsAndIsMarked) {
+  ImportRun run;
+  REQUIRE_PLATFORM(run, kThreeGroupsSql);
+  run.web.SetAnswer(kGatePath, testsupport::HttpResponse(200, Photo("baby103.jpg"), "image/jpeg"));
+  LogicProcess import;
+  ASSERT_TRUE(import.ImportNursery(kPhone));
+  EXPECT_TRUE(import.ImportChildren(kPhone));
+  EXPECT_TRUE(run.boxes.texts().isEmpty()) << run.boxes.texts().join(';').toStdString();
+  EXPECT_TRUE(PendingChildren(run).isEmpty());
+  const QStringList students = run.local("select UserID from Tab_StudentInfo order by length(UserID), UserID");
+  EXPECT_EQ(students, QStringList({"101", "102", "103"}) + Ids(1001, 1120));
+  // Every photograph asked for once: the fixture's three, one per added child, two more of 1047.
+  EXPECT_EQ(run.web.requests().size(), 3 + 120 + 2);
+  const QByteArray photo1047 = run.localPhoto("Tab_StudentInfo", "StuImage", "1047");
+  EXPECT_TRUE(photo1047 == Photo("baby101.jpg") || photo1047 == Photo("baby102.jpg") ||
+              photo1047 == Photo("baby103.jpg"));
+  EXPECT_EQ(run.localPhoto("Tab_StudentInfo", "StuImage", "1048"), Photo("baby103.jpg"));
+  EXPECT_EQ(run.localPhoto("Tab_StudentInfo", "StuImage", "1120"), Photo("baby102.jpg"));  // 1120 % 3 + 1 = 2
+}
+
+// The link to the platform goes once the first group is marked, while the photograph of the second group's first
+// child is on its way: the first group keeps its markings, the operator is told once, and the rest stays pending.
+TEST(PlatformImport, APlatformLostAfterTheFirstGroupKeepsItsMarkingsShowsOneBoxAndLeavesTheRestPending) {
+  ImportRun run;
+  REQUIRE_PLATFORM(run, kThreeGroupsSql);
+  PlatformRelay relay(run.db->port);
+  theApp.m_nRemotePort = relay.port();
+  const QStringList secondAndThirdGroups = Ids(1048, 1120);
+  bool firstGroupMarked = false;
+  run.web.SetAnswer(kGatePath, testsupport::HttpResponse(200, Photo("baby103.jpg"), "image/jpeg"));
+  run.web.SetBeforeAnswer(kGatePath, [&] {
+    firstGroupMarked = QTest::qWaitFor([&] { return PendingChildren(run) == secondAndThirdGroups; }, 10000);
+    relay.Cut();
+  });
+  LogicProcess import;
+  ASSERT_TRUE(import.ImportNursery(kPhone));
+  EXPECT_TRUE(import.ImportChildren(kPhone));
+  EXPECT_TRUE(firstGroupMarked);
+  EXPECT_EQ(run.boxes.texts(), QStringList{kNetworkBox});
+  EXPECT_EQ(PendingChildren(run), secondAndThirdGroups);
+  // The second group's details had been read: it is written, and comes again as an update.
+  EXPECT_EQ(run.local("select UserID from Tab_StudentInfo order by length(UserID), UserID"),
+            QStringList({"101", "102", "103"}) + Ids(1001, 1097));
 }
 
 }  // namespace

@@ -11,8 +11,6 @@
 #include "tests/testmain/mariadb.h"
 #include "tests/testmain/testsupport.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 struct PlatformLoginCase {

@@ -22,6 +22,7 @@
 #include "platform/codepage.h"
 #include "platform/diag.h"
 #include "tests/core/logtest.h"
+#include "tests/testmain/printers.h"
 
 using namespace std::chrono_literals;
 
@@ -148,6 +149,11 @@ TEST_P(TextMapping, ExactTextsOnly) {
   }
 }
 
+std::string MappingName(const testing::TestParamInfo<MappingCase>& info) {
+  const char* const forms[] = {"Speed", "Port", "Address"};
+  return forms[int(info.param.form)] + ('_' + testsupport::ParamName(info.param.text));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextMapping,
     ::testing::Values(MappingCase{Form::Speed, "A-9600", 9600}, MappingCase{Form::Speed, "B-14400", 14400},
@@ -160,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MappingCase{Form::Port, "com2", 1}, MappingCase{Form::Port, "0", 1},
                       MappingCase{Form::Address, "设备1", 1}, MappingCase{Form::Address, "设备3", 3},
                       MappingCase{Form::Address, "设备4", 4}, MappingCase{Form::Address, "设备5", 1},
-                      MappingCase{Form::Address, "0", 1}));
+                      MappingCase{Form::Address, "0", 1}),
+    MappingName);
 
 // The platform layer's and the devices' own lines reach the log, as main points them there.
 struct DiagToLog {

@@ -36,18 +36,19 @@ class CardReadTest : public ::testing::Test {
 };
 
 struct FailCase {
+  const char* name;
   Call call;
   CardReadStep step;
   const char* text;
 };
 
 const FailCase kFailCases[] = {
-    {Call::Request, CardReadStep::Request, "寻卡失败!"},
-    {Call::Anticoll, CardReadStep::Anticollision, "防冲突失败!"},
-    {Call::Select, CardReadStep::Select, "选卡失败!"},
-    {Call::LoadKey, CardReadStep::LoadKey, "装载密码失败!"},
-    {Call::Authentication, CardReadStep::Authentication, "认证失败!"},
-    {Call::Read, CardReadStep::Read, "读数据失败!"},
+    {"Request", Call::Request, CardReadStep::Request, "寻卡失败!"},
+    {"Anticollision", Call::Anticoll, CardReadStep::Anticollision, "防冲突失败!"},
+    {"Select", Call::Select, CardReadStep::Select, "选卡失败!"},
+    {"LoadKey", Call::LoadKey, CardReadStep::LoadKey, "装载密码失败!"},
+    {"Authentication", Call::Authentication, CardReadStep::Authentication, "认证失败!"},
+    {"Read", Call::Read, CardReadStep::Read, "读数据失败!"},
 };
 
 class FailingStep : public CardReadTest, public ::testing::WithParamInterface<FailCase> {};
@@ -64,7 +65,8 @@ TEST_P(FailingStep, StopsTheSequenceThere) {
   EXPECT_EQ(devices::cardsim::BeepCount(), 0);  // no step after the failing one ran
 }
 
-INSTANTIATE_TEST_SUITE_P(CardRead, FailingStep, ::testing::ValuesIn(kFailCases));
+INSTANTIATE_TEST_SUITE_P(CardRead, FailingStep, ::testing::ValuesIn(kFailCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CardReadTest, WhatFailsWithoutTheRightCardOrKey) {
   const struct {

@@ -16,8 +16,6 @@
 
 using devices::cardsim::Call;
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 const QString kConnect = QStringLiteral("连接");

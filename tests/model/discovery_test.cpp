@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <QByteArray>
-#include <cctype>
 #include <ostream>
 #include <chrono>
 #include <future>
@@ -16,6 +15,7 @@
 
 #include "cloud/TerminalProtocol.h"
 #include "cloud/UDPSocket.h"
+#include "tests/testmain/printers.h"
 #include "tools/terminal/TerminalClient.h"
 
 namespace {
@@ -112,12 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DatagramCase{"shorter", kRequest.chopped(1), false},
                     DatagramCase{"longer than 512 bytes", kRequest + QByteArray(1, '\0') + QByteArray(600, 'x'), false},
                     DatagramCase{"512 bytes", kRequest + QByteArray(1, '\0') + QByteArray(474, 'x'), true}),
-    [](const testing::TestParamInfo<DatagramCase>& info) {
-      std::string name = info.param.what;
-      for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      return name;
-    });
+    [](const testing::TestParamInfo<DatagramCase>& info) { return testsupport::ParamName(info.param.what); });
 
 TEST_F(Discovery, TheTerminalClientFindsTheStation) {
   QString error;

@@ -181,7 +181,9 @@ TEST(SuperLog, LinesOfFailedWritesArriveOnceInOrder) {
   ASSERT_TRUE(QFile::link("/dev/full", dir.file("syslog1.txt")));
   SuperLog::Start();
   for (int i = 0; i < 500; ++i) SuperLog::Write(1, QStringLiteral("line %1").arg(i), i % 50 == 0);
-  QTest::qWait(100);  // the log thread meets the full device a few times
+  // The log thread meets the full device with all of them pending.
+  const int failedBefore = SuperLog::FailedWritesForTests();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return SuperLog::FailedWritesForTests() >= failedBefore + 2; }, 20000));
   ASSERT_TRUE(QFile::remove(dir.file("syslog1.txt")));
   ASSERT_TRUE(dir.waitFor("line 499"));
   SuperLog::Stop();

@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QString>
-#include <cctype>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "cloud/TerminalProtocol.h"
+#include "tests/testmain/printers.h"
 
 namespace {
 
@@ -53,12 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FramesCase{"empty read", {""}, "before"},
                     FramesCase{"a short remainder after a frame is dropped", {S + "R0101:1" + E + "xyz"}, "0101"},
                     FramesCase{"ETX right after STX gives the empty name", {S + E + "abc"}, ""}),
-    [](const testing::TestParamInfo<FramesCase>& info) {
-      std::string name = info.param.what;
-      for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      return name;
-    });
+    [](const testing::TestParamInfo<FramesCase>& info) { return testsupport::ParamName(info.param.what); });
 
 TEST(TerminalFrameBytes, RegisterTheName) {
   const QByteArray frame = terminalprotocol::TerminalFrame(QStringLiteral("0101"));

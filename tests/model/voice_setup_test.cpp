@@ -45,16 +45,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The engine starts once per process, so its failure (here: an installation without its data) runs in a
-// process of its own.
+// process of its own. That process ends without the program's exit routines, so its folder goes first.
 TEST(VoiceSetupDeathTest, ACreationFailureIsLoggedAndTheProgramGoesOnWithoutAVoice) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        logtest::LogFolder dir;
-        SuperLog::Start();
-        qputenv("ESPEAK_DATA_PATH", dir.path().toUtf8());  // an empty folder
-        const StartupVoice v = SetUpStartupVoice(dir.file("Quorbel.ini"));
-        const bool ok = !v.voice && !v.startupToken && dir.waitFor(QStringLiteral("获取ISpVoice接口失败"));
+        bool ok = false;
+        {
+          logtest::LogFolder dir;
+          SuperLog::Start();
+          qputenv("ESPEAK_DATA_PATH", dir.path().toUtf8());  // an empty folder
+          const StartupVoice v = SetUpStartupVoice(dir.file("Quorbel.ini"));
+          ok = !v.voice && !v.startupToken && dir.waitFor(QStringLiteral("获取ISpVoice接口失败"));
+        }
         std::_Exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

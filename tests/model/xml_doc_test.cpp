@@ -3,6 +3,7 @@
 
 #include "core/TovraneApp.h"
 #include "core/XmlDoc.h"
+#include "tests/testmain/printers.h"
 
 namespace {
 
@@ -82,7 +83,9 @@ TEST_P(MarkupParse, ResultAndProblems) {
   EXPECT_EQ(doc.m_strError.toStdString(), GetParam().error);
 }
 
-INSTANTIATE_TEST_SUITE_P(Xml, MarkupParse, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Xml, MarkupParse, ::testing::ValuesIn(kCases), [](const auto& info) {
+  return testsupport::ParamName(info.param.ok ? "Accepted" : info.param.error) + '_' + std::to_string(info.index);
+});
 
 TEST(MarkupParser, CaseFlagComparesOnlyAsciiLettersWithoutCase) {
   struct {

@@ -7,8 +7,6 @@
 #include "platform/ado/adoconn.h"
 #include "tests/testmain/testsupport.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 class AdoTest : public ::testing::Test {
  protected:
   static QString Schema() {

@@ -95,15 +95,24 @@ TEST_F(ParentCardDialog, TicksShowAFailingStepAndKeepTheLastNumber) {
   EXPECT_EQ(Cards().size(), 3);
 }
 
-// A failing registration's boxes run a message loop in which the timer keeps ticking: those ticks are skipped.
+// A failing registration's boxes run a message loop in which a running timer keeps ticking: those ticks are
+// skipped. Qt holds back the ticks of the timer whose tick shows the box, so the first box starts the read timer
+// anew, whose ticks arrive.
 TEST_F(ParentCardDialog, ATickInsideATicksBoxIsSkipped) {
   Run("create trigger refuse before insert on Tab_ElecLabelInfo begin select raise(abort, 'refused'); end");
   Issue();
   Place("CARD-NEW");
   int depth = 0, deepest = 0, shown = 0;
+  testsupport::TickCounter ticks(50);
+  int ticksDuringBox = -1;
   platform::InstallBoxAnswerer([&](const platform::BoxRequest&) {
     deepest = std::max(deepest, ++depth);
-    if (++shown == 1) QTest::qWait(400);  // ticks of 50 ms arrive meanwhile
+    if (++shown == 1) {
+      const int ticksBefore = ticks.count();
+      dlg->SetTimer(CDlgFamilyInfo::kReadTimer, 50);
+      testsupport::RunEventLoop(400);  // ticks of 50 ms arrive meanwhile
+      ticksDuringBox = ticks.count() - ticksBefore;
+    }
     --depth;
     return platform::IDOK;
   });
@@ -111,6 +120,7 @@ TEST_F(ParentCardDialog, ATickInsideATicksBoxIsSkipped) {
   QTest::qWait(300);
   dlg->KillTimer(CDlgFamilyInfo::kReadTimer);
   platform::InstallBoxAnswerer({});
+  EXPECT_GE(ticksDuringBox, 1);
   EXPECT_EQ(deepest, 1);
   EXPECT_GE(shown, 2);  // "refused" and "ID卡数据添加失败."
 }

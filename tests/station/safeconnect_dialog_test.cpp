@@ -108,15 +108,21 @@ TEST_F(HandoverDialog, WithoutReaderEveryTickFailsTheRequest) {
   EXPECT_TRUE(History().empty());
 }
 
-// The database error box of one event runs its own message loop, in which the running timer keeps ticking: those
-// ticks are skipped, so no second event starts inside the first; the next tick after the box reads again.
+// The database error box of one event runs its own message loop, in which a running timer keeps ticking: those
+// ticks are skipped, so no second event starts inside the first; the next tick after the box reads again. Qt holds
+// back the ticks of the timer whose tick shows the box, so the box starts the read timer anew, whose ticks arrive.
 TEST_F(HandoverDialog, NoTickStartsInsideAnotherTick) {
   AddParent("CARD-P3", "022026030500004", "20260305000013", "赵爸", "爸爸", "S404", QByteArray());  // no child
   Place("CARD-P3");
   int historyDuringBox = -1;
+  testsupport::TickCounter ticks(CDlgSafeConnect::kReadIntervalMs);
+  int ticksDuringBox = -1;
   platform::InstallBoxAnswerer([&](const platform::BoxRequest&) {
     Place(kParentCard);  // a card that would be a full handover
-    QTest::qWait(2500);  // ticks arrive meanwhile
+    const int ticksBefore = ticks.count();
+    dlg->SetTimer(CDlgSafeConnect::kReadTimer, CDlgSafeConnect::kReadIntervalMs);
+    testsupport::RunEventLoop(2500);  // ticks arrive meanwhile
+    ticksDuringBox = ticks.count() - ticksBefore;
     historyDuringBox = int(History().size());
     return int(platform::IDOK);
   });
@@ -135,6 +141,7 @@ TEST_F(HandoverDialog, NoTickStartsInsideAnotherTick) {
   dlg->KillTimer(CDlgSafeConnect::kReadTimer);
   platform::InstallBoxAnswerer([](const platform::BoxRequest&) { return int(platform::IDOK); });
 
+  EXPECT_GE(ticksDuringBox, 1);
   EXPECT_EQ(historyDuringBox, 0);
   EXPECT_EQ(received.size(), 2u);
   EXPECT_EQ(History().size(), 1u);

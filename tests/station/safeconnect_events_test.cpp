@@ -111,7 +111,9 @@ TEST_P(CardsThatDoNothing, LeaveEverythingAsItWas) {
   view.shown.clear();
   Place(QString::fromUtf8(GetParam()));
 
-  EXPECT_TRUE(TickAndReceive(0).empty());
+  int read = 0;
+  EXPECT_TRUE(RunAndReceive([&] { read = dlg->ReadCard(); }, 0).empty());
+  EXPECT_EQ(read, 1);  // the card was read and its event handled
 
   EXPECT_TRUE(RelayDriver::Get().calls.empty());
   EXPECT_EQ(History().size(), 1u);

@@ -200,14 +200,20 @@ TEST_P(PlatformPickUps, WithoutTheNurseryRowThePollAsksWithAnEmptyIdUntilItCame)
   EXPECT_EQ(Requests(), (QStringList{"readx nuid=", "readx nuid=", "readx nuid=56", "readx nuid=56"}));
 }
 
-// A card's box runs a message loop in which the timer ticks: no further request goes out meanwhile, and the
-// notices of the answers that follow are handled once it is closed.
+// A card's box runs a message loop: no further request goes out meanwhile, and the notices of the answers that
+// follow are handled once it is closed. Qt holds back the ticks of the timer whose tick shows the box, so the box
+// starts the read timer anew, whose ticks arrive in the box's loop.
 TEST_P(PlatformPickUps, WhileACardsBoxIsOpenNoFurtherRequestGoesOutAndTheNoticesFollow) {
   AddParent("CARD-P2", "022026030500002", "20260305000012", "李大", "爸爸", "S404", QByteArray());  // no such child
   qsizetype requestsAtBox = -1, requestsAfterBox = -1;
+  testsupport::TickCounter ticks(CDlgSafeConnect::kReadIntervalMs);
+  int ticksDuringBox = -1;
   platform::InstallBoxAnswerer([&](const platform::BoxRequest&) {
     requestsAtBox = Requests().size();
-    QTest::qWait(2500);  // the box's own message loop: the dialog's timer ticks meanwhile
+    const int ticksBefore = ticks.count();
+    dlg->SetTimer(CDlgSafeConnect::kReadTimer, CDlgSafeConnect::kReadIntervalMs);
+    testsupport::RunEventLoop(2500);  // the box's own message loop: the dialog's timer ticks meanwhile
+    ticksDuringBox = ticks.count() - ticksBefore;
     requestsAfterBox = Requests().size();
     return int(platform::IDOK);
   });
@@ -230,6 +236,7 @@ TEST_P(PlatformPickUps, WhileACardsBoxIsOpenNoFurtherRequestGoesOutAndTheNotices
   EXPECT_TRUE(boxed);
   EXPECT_TRUE(recorded);
   EXPECT_GE(requestsAtBox, 1);
+  EXPECT_GE(ticksDuringBox, 1);
   EXPECT_EQ(requestsAfterBox, requestsAtBox);
   EXPECT_TRUE(ErrorLines().contains(kUnknownChildLine));
 }

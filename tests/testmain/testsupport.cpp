@@ -6,7 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
+#include <QTimerEvent>
 
 #include "platform/ado/adoconn.h"
 #include "platform/appfolder.h"
@@ -73,6 +77,25 @@ bool ScratchFolder::makeStationDatabase(QString* error) const {
     return false;
   }
   return platform::ado::CreateDatabaseFile(file("nersery.mdb"), QString::fromUtf8(schema.readAll()), &why);
+}
+
+TickCounter::TickCounter(int intervalMs) : intervalMs_(intervalMs) { QCoreApplication::instance()->installEventFilter(this); }
+
+TickCounter::~TickCounter() { QCoreApplication::instance()->removeEventFilter(this); }
+
+bool TickCounter::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Timer) {
+    const auto* timer = qobject_cast<QTimer*>(watched);
+    if (timer && timer->interval() == intervalMs_ && static_cast<QTimerEvent*>(event)->timerId() == timer->timerId())
+      ++count_;
+  }
+  return false;
+}
+
+void RunEventLoop(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 int ClosedLoopbackPort() {

@@ -89,6 +89,11 @@ void TinyHttpServer::SetTrickle(int bytes, std::chrono::milliseconds pause) {
   tricklePause_ = pause;
 }
 
+void TinyHttpServer::SetBeforeAnswer(const QByteArray& path, std::function<void()> hook) {
+  std::lock_guard lock(mutex_);
+  hooks_[path] = std::move(hook);
+}
+
 QList<TinyHttpServer::Request> TinyHttpServer::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
@@ -191,10 +196,13 @@ void TinyHttpServer::Serve(int peer) {
   } else {
     r.head = data;
   }
+  std::function<void()> hook;
   {
     std::lock_guard lock(mutex_);
     requests_.append(r);
+    hook = hooks_.value(r.path);
   }
+  if (hook) hook();
   const QByteArray answer = AnswerFor(r);
   if (answer.isEmpty()) {
     while (WaitReadable(peer))

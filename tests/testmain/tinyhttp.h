@@ -11,6 +11,7 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -48,6 +49,8 @@ class TinyHttpServer {
   void SetAnswer(const QByteArray& path, QByteArray raw);
   // Sends every answer in pieces of `bytes` with `pause` between them (a trickling server); 0 sends at once.
   void SetTrickle(int bytes, std::chrono::milliseconds pause);
+  // Runs `hook` on the request's own thread before a request of `path` is answered: the answer waits for it.
+  void SetBeforeAnswer(const QByteArray& path, std::function<void()> hook);
 
   QList<Request> requests() const;
   QByteArray request() const;  // the last request's head and body, empty before the first
@@ -69,6 +72,7 @@ class TinyHttpServer {
   QByteArray prefix_;
   QMap<QByteArray, Fault> faults_;
   QMap<QByteArray, QByteArray> answers_;
+  QMap<QByteArray, std::function<void()>> hooks_;
   int trickleBytes_ = 0;
   std::chrono::milliseconds tricklePause_{0};
   QList<Request> requests_;
