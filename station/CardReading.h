@@ -81,7 +81,8 @@ inline constexpr DailyNumber kAttendanceNumber{config::kKQHisNo, config::kKQHisD
 QString DailyCounter(const DailyNumber& number, const QString& prefix = QString());
 // The same, and the number is always above the day's numbers already in its table, read through `db` (for a
 // table of two kinds, only those of the kind `kind`): a stored counter that is no number (a damaged or emptied
-// file) or stands behind them is set right, with a level-2 line saying so. A failed read counts as no number.
+// file) or stands behind them is set right, with a level-2 line saying so. A failed read counts as no number
+// (the shared connection has shown its box).
 QString DailyCounter(AdoConnection& db, const DailyNumber& number, const QString& prefix = QString(),
                      const QString& kind = QString());
 QString DailyCounter(ADOConn& db, const DailyNumber& number, const QString& prefix = QString());

@@ -1,5 +1,6 @@
 #pragma once
-// A scratch program folder with the log running fast (10 ms rounds) on a level channel of its own.
+// The log in tests: running fast (10 ms rounds) on a level channel of its own, read back from a scratch program
+// folder.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
