@@ -66,6 +66,7 @@ CREATE TABLE Tab_TCherCardInfo (
 );
 CREATE INDEX Tab_TCherCardInfo_ElecLabelNo ON Tab_TCherCardInfo (ElecLabelNo);
 CREATE INDEX Tab_TCherCardInfo_wkNo ON Tab_TCherCardInfo (wkNo);
+CREATE INDEX Tab_TCherCardInfo_TCherNo ON Tab_TCherCardInfo (TCherNo);
 
 CREATE TABLE Tab_StopCardInfo (
   ElecLabelNo TEXT, Person TEXT, StuNo TEXT, CardTypeCode TEXT, CardStatus TEXT, fHandlCardTime TEXT

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
 #include "core/SuperLog.h"
@@ -81,7 +82,7 @@ std::optional<QString> LookUpOrRegisterCard(ADOConn& db, const QString& identity
     if (!value.IsNull()) number = value.toString().trimmed();
   }
   if (!number.isEmpty()) return number;
-  number = DailyCounter(kCardNumber, typeCode);
+  number = DailyCounter(db, kCardNumber, typeCode);
   if (!db.RunSql(QStringLiteral("insert into Tab_ElecLabelInfo (ElecLabel, ElecLabelNo, CardTypeCode, CardStatus) "
                                 "values (?, ?, ?, ?)"),
                  {identity, number, typeCode, QString::fromLatin1(kCardFree)}))
@@ -89,12 +90,37 @@ std::optional<QString> LookUpOrRegisterCard(ADOConn& db, const QString& identity
   return number;
 }
 
-QString DailyCounter(const DailyNumber& number, const QString& prefix, const HighestUsedOn& highestUsed) {
+namespace {
+
+// A query on one of the connections: a dialog's own, or the application's shared one.
+using NumberQuery = std::function<AdoRecordsetPtr(const QString& statement, const AdoValues& values)>;
+
+// The highest counter of the day `dateText` among the numbers already stored in `where` (in a column of two
+// kinds, those of `kind`); 0 for none, and when the query fails. The day's numbers behind one prefix are that
+// prefix, the date and a counter: they sort between the prefix and date and the same followed by ':' (the
+// character after the digits), a range that the column's index finds without reading the table.
+int HighestCounterOn(const NumberQuery& query, const NumberColumn& where, const QString& dateText,
+                     const QString& kind) {
+  QString statement = QStringLiteral("select max(cast(substr(%1, ?) as integer)) from %2 where %1 > ? and %1 < ?")
+                          .arg(QLatin1String(where.column), QLatin1String(where.table));
+  if (where.kindColumn) statement += QStringLiteral(" and %1 = ?").arg(QLatin1String(where.kindColumn));
+  int highest = 0;
+  for (const char* prefix : where.prefixes) {
+    const QString start = QLatin1String(prefix) + dateText;
+    AdoValues values{int(start.size()) + 1, start, start + u':'};
+    if (where.kindColumn) values << kind;
+    AdoRecordsetPtr rs = query(statement, values);
+    if (rs->IsOpen() && !rs->IsEOF()) highest = std::max(highest, int(rs->GetCollect(0).toInt()));
+  }
+  return highest;
+}
+
+QString TakeNumber(const DailyNumber& number, const QString& prefix, const NumberQuery& query, const QString& kind) {
   const QDateTime now = platform::Now();  // taken once
   const QDate date = now.isValid() ? now.date() : QDate();
   const int day = date.isValid() ? date.day() : 0;
   const QString dateText = date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")) : QStringLiteral("00000000");
-  const int used = highestUsed ? highestUsed(dateText) : 0;
+  const int used = query ? HighestCounterOn(query, number.storedIn, dateText, kind) : 0;
   // The number and its day are read and written as one step: a crash or another writer between them could
   // otherwise pair a new number with yesterday's day, and the next call would hand the day's numbers out again.
   int counter = 0;
@@ -105,7 +131,7 @@ QString DailyCounter(const DailyNumber& number, const QString& prefix, const Hig
       [&](std::vector<int>& values, const std::vector<std::optional<QString>>& texts) {
         if (values[1] != day) values[0] = 0;
         unreadable = !IsCount(texts[0]) || !IsCount(texts[1]);
-        if (highestUsed && (unreadable || values[0] < used)) {
+        if (query && (unreadable || values[0] < used)) {
           stored = QStringLiteral("%1=%2 %3=%4")
                        .arg(QLatin1String(number.counter.key), texts[0].value_or(QString()),
                             QLatin1String(number.day.key), texts[1].value_or(QString()));
@@ -123,4 +149,20 @@ QString DailyCounter(const DailyNumber& number, const QString& prefix, const Hig
                .arg(QLatin1String(config::kMainIniName), QLatin1String(number.counter.section), stored,
                     unreadable ? QStringLiteral("无法读取") : QStringLiteral("落后于表中当天已用的号"), result));
   return result;
+}
+
+}  // namespace
+
+QString DailyCounter(const DailyNumber& number, const QString& prefix) { return TakeNumber(number, prefix, {}, {}); }
+
+QString DailyCounter(AdoConnection& db, const DailyNumber& number, const QString& prefix, const QString& kind) {
+  return TakeNumber(
+      number, prefix,
+      [&db](const QString& statement, const AdoValues& values) { return db.OpenRecordset(statement, values); }, kind);
+}
+
+QString DailyCounter(ADOConn& db, const DailyNumber& number, const QString& prefix) {
+  return TakeNumber(
+      number, prefix,
+      [&db](const QString& statement, const AdoValues& values) { return db.OpenQuery(statement, values); }, {});
 }

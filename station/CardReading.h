@@ -2,12 +2,13 @@
 // What the station dialogs share about cards: the read of the card on the reader, the lookup and registration
 // of a card, and the daily running numbers. All of it runs on the user-interface thread.
 #include <QString>
-#include <functional>
 #include <optional>
+#include <span>
 
 #include "core/Config.h"
 
 class ADOConn;
+class AdoConnection;
 
 // The steps of the read that can fail, in their order (the field reset before them and the beep after them
 // are not tested).
@@ -43,25 +44,45 @@ inline constexpr char kCardStopped[] = "2";
 // Nothing (after the database's error box) when the lookup itself failed: the caller ends its tick.
 std::optional<QString> LookUpOrRegisterCard(ADOConn& db, const QString& identity, const QString& typeCode);
 
-// One running number of "Quorbel.ini": its counter key (with its zero-padded width) and its day key.
+// What the running numbers are stored behind: nothing, or the card type code of the card (both types count on
+// the one card counter, so the numbers behind either count).
+inline constexpr const char* kNoPrefix[] = {""};
+inline constexpr const char* kCardTypePrefixes[] = {kStaffCardType, kParentCardType};
+
+// Where a running number's values go, so that none is handed out twice: the table and column, what the numbers
+// are stored behind, and the column that tells apart two kinds of number kept in the one column (none: one kind).
+struct NumberColumn {
+  const char* table;
+  const char* column;
+  std::span<const char* const> prefixes = kNoPrefix;
+  const char* kindColumn = nullptr;
+};
+inline constexpr NumberColumn kHistoryNumbers{"Tab_HistoryInfo", "HistoryNo", kNoPrefix, "IdCardType"};
+
+// One running number of "Quorbel.ini": its counter key (with its zero-padded width), its day key, and where its
+// numbers go.
 struct DailyNumber {
   config::IntKey counter;
   config::IntKey day;
+  NumberColumn storedIn;
 };
-inline constexpr DailyNumber kFamilyNumber{config::kFamiNo, config::kFamiDay};          // 13 characters
-inline constexpr DailyNumber kHandoverNumber{config::kConnHisNo, config::kConnHisDay};  // 14
-inline constexpr DailyNumber kStaffCardNumber{config::kTeacherNo, config::kTCherDay};   // 14
-inline constexpr DailyNumber kCardNumber{config::kElecLabelNo, config::kLabelDay};      // 15 with its prefix
-inline constexpr DailyNumber kAttendanceNumber{config::kKQHisNo, config::kKQHisDay};    // 14
-
-// The highest counter of the day `dateText` ("%04d%02d%02d") already used where the numbers go; 0 for none.
-using HighestUsedOn = std::function<int(const QString& dateText)>;
+// The numbers are 13, 14, 14, 15 (with the prefix) and 14 characters long.
+inline constexpr DailyNumber kFamilyNumber{config::kFamiNo, config::kFamiDay, {"Tab_FamilyInfo", "FamilyNo"}};
+inline constexpr DailyNumber kHandoverNumber{config::kConnHisNo, config::kConnHisDay, kHistoryNumbers};
+inline constexpr DailyNumber kStaffCardNumber{config::kTeacherNo, config::kTCherDay, {"Tab_TCherCardInfo", "TCherNo"}};
+inline constexpr DailyNumber kCardNumber{
+    config::kElecLabelNo, config::kLabelDay, {"Tab_ElecLabelInfo", "ElecLabelNo", kCardTypePrefixes}};
+inline constexpr DailyNumber kAttendanceNumber{config::kKQHisNo, config::kKQHisDay, kHistoryNumbers};
 
 // Takes the next number: `prefix` + today's date "%04d%02d%02d" + the counter (zero-padded to the key's width,
 // longer when it outgrows it). The counter restarts when the day of the month differs from the stored day, and
 // only then. The counter and the day are written back before the number is given, so a number once taken stays
 // used; a write that fails is logged by the profile layer and the number is still given.
-// With `highestUsed` the number is always above the day's numbers already there: a stored counter that is no
-// number (a damaged or emptied file) or stands behind them is set right, with a level-2 line saying so.
-QString DailyCounter(const DailyNumber& number, const QString& prefix = QString(),
-                     const HighestUsedOn& highestUsed = {});
+QString DailyCounter(const DailyNumber& number, const QString& prefix = QString());
+// The same, and the number is always above the day's numbers already in its table, read through `db` (for a
+// table of two kinds, only those of the kind `kind`): a stored counter that is no number (a damaged or emptied
+// file) or stands behind them is set right, with a level-2 line saying so. A failed read counts as no number
+// (the shared connection has shown its box).
+QString DailyCounter(AdoConnection& db, const DailyNumber& number, const QString& prefix = QString(),
+                     const QString& kind = QString());
+QString DailyCounter(ADOConn& db, const DailyNumber& number, const QString& prefix = QString());

@@ -171,7 +171,7 @@ void CDlgFamilyInfo::AddParent(const QString& card) {
   if (*status == QLatin1String(kCardInUse)) return void(MessageBox(this, QStringLiteral("该卡已被使用.")));
   if (*status == QLatin1String(kCardStopped)) return void(MessageBox(this, QStringLiteral("该卡已被停止使用.")));
   if (*status != QLatin1String(kCardFree)) return;
-  const QString familyNo = DailyCounter(kFamilyNumber);  // used up from here on, whatever follows
+  const QString familyNo = DailyCounter(*m_pConnection, kFamilyNumber);  // used up from here on, whatever follows
   const QString time = FormatTimeUnpadded(platform::Now());
   if (m_varParentPhoto.isEmpty()) return void(MessageBox(this, QStringLiteral("请上传相应照片.")));
   const AdoValues fields = AdoValues{familyNo, familyNo, card} + ParentFields() + AdoValues{time, m_varParentPhoto};

@@ -159,7 +159,7 @@ bool CDlgTCherCardInfo::CardIsFree(const QString& card) {
 }
 
 void CDlgTCherCardInfo::IssueCard(const QString& card) {
-  m_strTCherNo = DailyCounter(kStaffCardNumber);  // taken before every check: a refused issue uses one up too
+  m_strTCherNo = DailyCounter(*m_pConnection, kStaffCardNumber);  // before every check: a refused issue uses one up
   if (!CardIsFree(card)) return;
   const std::optional<QString> heldCard =
       LastValue(QStringLiteral("select ElecLabelNo from Tab_TCherCardInfo where wkNo = ?"), {m_strWkNo});

@@ -177,24 +177,13 @@ bool CStationDialog::StoreHistoryRow(const QString& cardLabel, const QString& us
   m_pRecordset->PutCollect(QStringLiteral("SwingCardTime"), timeText);
   m_pRecordset->PutCollect(QStringLiteral("IdCardType"), QString::fromUtf16(m_kind.idCardType));
   // The counter is written back before the row is stored: a row that fails to store still uses up its number.
-  m_pRecordset->PutCollect(
-      QStringLiteral("HistoryNo"),
-      DailyCounter(m_kind.number, QString(), [this](const QString& dateText) { return HistoryCounterOn(dateText); }));
+  m_pRecordset->PutCollect(QStringLiteral("HistoryNo"), DailyCounter(*m_pConnection, m_kind.number, QString(),
+                                                                     QString::fromUtf16(m_kind.idCardType)));
   if (!m_pRecordset->Update()) {
     DatabaseError(m_pRecordset->ErrorText());
     return false;
   }
   return true;
-}
-
-int CStationDialog::HistoryCounterOn(const QString& dateText) const {
-  // The day's numbers are the date and a counter: they sort between the date and the date followed by ':'
-  // (the character after the digits), which the index on HistoryNo finds without reading the table.
-  AdoRecordsetPtr rs = m_pConnection->OpenRecordset(
-      QStringLiteral("select max(cast(substr(HistoryNo, 9) as integer)) from Tab_HistoryInfo "
-                     "where HistoryNo > ? and HistoryNo < ? and IdCardType = ?"),
-      {dateText, dateText + u':', QString::fromUtf16(m_kind.idCardType)});
-  return rs->IsOpen() && !rs->IsEOF() ? rs->GetCollect(0).toInt() : 0;
 }
 
 void CStationDialog::ShowLatest(const QString& source) {

@@ -109,8 +109,6 @@ class CStationDialog : public platform::CDialog {
 
  private:
   void OpenOwnConnection();
-  // The highest counter of the day `dateText` among this dialog's history rows; 0 for none.
-  int HistoryCounterOn(const QString& dateText) const;
 
   QString m_strCardKey;    // CardKeyA, read when the dialog opens
   QString m_strNurseryId;  // the platform's id of the logged-in kindergarten; looked up each tick until found

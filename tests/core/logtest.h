@@ -1,5 +1,7 @@
 #pragma once
-// A scratch program folder with the log running fast (10 ms rounds) on a level channel of its own.
+// The log in tests: running fast (10 ms rounds) on a level channel of its own, read back from a scratch program
+// folder.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -29,17 +31,31 @@ inline QStringList ErrorLines(const QString& log) {
   return lines;
 }
 
-class LogFolder : public testsupport::ScratchFolder {
+// The log running fast (10 ms rounds) on a level channel of its own while this lives; stopped at its end.
+class FastLog {
  public:
-  LogFolder() {
+  FastLog() {
     SuperLog::SetTickForTests(std::chrono::milliseconds(10));
     SuperLog::SetChannelNameForTests(ChannelName());
   }
-  ~LogFolder() {
+  ~FastLog() {
     SuperLog::Stop();
     SuperLog::SetTickForTests({});
     SuperLog::SetChannelNameForTests({});
   }
+};
+
+// The log file of `dir` up to now: a flushed marker line shows that every earlier line has been written.
+inline QString SoFar(const testsupport::ScratchFolder& dir) {
+  static int marker = 0;
+  const QString text = QStringLiteral("-- marker %1 --").arg(++marker);
+  SuperLog::Write(1, text, true);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return LogText(dir).contains(text); }, 20000));
+  return LogText(dir);
+}
+
+class LogFolder : public testsupport::ScratchFolder, public FastLog {
+ public:
   QString log(const QString& name = QStringLiteral("syslog1.txt")) const { return LogText(*this, name); }
   // Waits until the log file holds `text`.
   bool waitFor(const QString& text, int ms = 20000) const {

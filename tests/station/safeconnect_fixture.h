@@ -198,14 +198,8 @@ class StationFixture : public testing::Test {
     return rows;
   }
 
-  // The log up to now: a flushed marker line shows that every earlier line has been written.
-  QString LogSoFar() {
-    static int marker = 0;
-    const QString text = QStringLiteral("-- marker %1 --").arg(++marker);
-    SuperLog::Write(1, text, true);
-    EXPECT_TRUE(dir.waitFor(text));
-    return dir.log();
-  }
+  // The log up to now.
+  QString LogSoFar() { return logtest::SoFar(dir); }
 
   logtest::LogFolder dir;
   testsupport::BoxRecorder boxes;
