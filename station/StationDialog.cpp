@@ -13,15 +13,6 @@
 
 using namespace platform;
 
-QString FieldText(const AdoRecordsetPtr& rs, const char* column) {
-  return rs->GetCollect(QString::fromLatin1(column)).toString().trimmed();
-}
-
-QByteArray FieldPhoto(const AdoRecordsetPtr& rs, const char* column) {
-  const QString name = QString::fromLatin1(column);
-  return rs->GetActualSize(name) > 0 ? rs->GetChunk(name) : QByteArray();
-}
-
 namespace {
 
 // The active view of the main frame's active child, unless a test stands in for it.
@@ -53,7 +44,8 @@ void CStationDialog::SetActiveViewSource(ActiveViewSource source) {
   ActiveView() = source ? std::move(source) : MainFrameActiveView;
 }
 
-CStationDialog::CStationDialog(const Kind& kind, QWidget* parent) : CDialog(kind.dialogId, parent), m_kind(kind) {
+CStationDialog::CStationDialog(const Kind& kind, QWidget* parent)
+    : CDialog(kind.dialogId, parent), m_kind(kind), m_pConnection(std::make_unique<AdoConnection>()) {
   MapMessage(kind.drawPhotos, [this](WPARAM, LPARAM) -> LRESULT {
     // Drawn at once: the event goes on to block the window for its sends.
     for (int frame : m_kind.photoFrames) GetDlgItem(frame)->repaint();
@@ -93,7 +85,6 @@ bool CStationDialog::OnInitDialog() {
 }
 
 void CStationDialog::OpenOwnConnection() {
-  m_pConnection = std::make_unique<AdoConnection>();
   if (!m_pConnection->Open(ADOConn::ConnectionString())) MessageBox(this, QStringLiteral("打开数据库失败"));
 }
 
@@ -167,34 +158,8 @@ void CStationDialog::DatabaseError(const QString& description) {
 QString CStationDialog::HistoryTime() const { return m_kind.timeText(platform::Now()); }
 
 bool CStationDialog::StoreHistoryRow(const QString& cardLabel, const QString& userId, const QString& timeText) {
-  m_pRecordset = m_pConnection->OpenRecordset(QStringLiteral("select * from Tab_HistoryInfo"));
-  if (!m_pRecordset->IsOpen() || !m_pRecordset->AddNew()) {
-    DatabaseError(m_pRecordset->ErrorText());
-    return false;
-  }
-  m_pRecordset->PutCollect(QStringLiteral("ElecLabelNo"), cardLabel);
-  m_pRecordset->PutCollect(QStringLiteral("UserID"), userId);
-  m_pRecordset->PutCollect(QStringLiteral("SwingCardTime"), timeText);
-  m_pRecordset->PutCollect(QStringLiteral("IdCardType"), QString::fromUtf16(m_kind.idCardType));
-  // The counter is written back before the row is stored: a row that fails to store still uses up its number.
-  m_pRecordset->PutCollect(
-      QStringLiteral("HistoryNo"),
-      DailyCounter(m_kind.number, QString(), [this](const QString& dateText) { return HistoryCounterOn(dateText); }));
-  if (!m_pRecordset->Update()) {
-    DatabaseError(m_pRecordset->ErrorText());
-    return false;
-  }
-  return true;
-}
-
-int CStationDialog::HistoryCounterOn(const QString& dateText) const {
-  // The day's numbers are the date and a counter: they sort between the date and the date followed by ':'
-  // (the character after the digits), which the index on HistoryNo finds without reading the table.
-  AdoRecordsetPtr rs = m_pConnection->OpenRecordset(
-      QStringLiteral("select max(cast(substr(HistoryNo, 9) as integer)) from Tab_HistoryInfo "
-                     "where HistoryNo > ? and HistoryNo < ? and IdCardType = ?"),
-      {dateText, dateText + u':', QString::fromUtf16(m_kind.idCardType)});
-  return rs->IsOpen() && !rs->IsEOF() ? rs->GetCollect(0).toInt() : 0;
+  return StationTables(*m_pConnection, [this](const QString& description) { DatabaseError(description); })
+      .StoreHistoryRow(m_kind.number, QString::fromUtf16(m_kind.idCardType), cardLabel, userId, timeText);
 }
 
 void CStationDialog::ShowLatest(const QString& source) {

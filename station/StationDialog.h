@@ -20,6 +20,7 @@
 #include "platform/ado/adoconn.h"
 #include "platform/ui/dialog.h"
 #include "station/CardReading.h"
+#include "station/StationTables.h"
 
 class PlatformProxy;
 
@@ -103,14 +104,12 @@ class CStationDialog : public platform::CDialog {
   void Start();
 
   const Kind& m_kind;
-  std::unique_ptr<AdoConnection> m_pConnection;  // the dialog's own connection
+  std::unique_ptr<AdoConnection> m_pConnection;  // the dialog's own connection, opened when it opens
   AdoRecordsetPtr m_pRecordset;                  // of the current statement on it
   QString m_strCardText;
 
  private:
   void OpenOwnConnection();
-  // The highest counter of the day `dateText` among this dialog's history rows; 0 for none.
-  int HistoryCounterOn(const QString& dateText) const;
 
   QString m_strCardKey;    // CardKeyA, read when the dialog opens
   QString m_strNurseryId;  // the platform's id of the logged-in kindergarten; looked up each tick until found
@@ -125,7 +124,3 @@ class CStationDialog : public platform::CDialog {
   // for each of many notices would keep the cards waiting.
   std::optional<QString> m_remoteItem;
 };
-
-// A field's text without surrounding blanks; NULL gives the empty text.
-QString FieldText(const AdoRecordsetPtr& rs, const char* column);
-QByteArray FieldPhoto(const AdoRecordsetPtr& rs, const char* column);

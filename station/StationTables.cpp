@@ -1,0 +1,101 @@
+#include "station/StationTables.h"
+
+QString FieldText(const AdoRecordsetPtr& rs, const char* column) {
+  return rs->GetCollect(QString::fromLatin1(column)).toString().trimmed();
+}
+
+QByteArray FieldPhoto(const AdoRecordsetPtr& rs, const char* column) {
+  const QString name = QString::fromLatin1(column);
+  return rs->GetActualSize(name) > 0 ? rs->GetChunk(name) : QByteArray();
+}
+
+AdoRecordsetPtr StationTables::Query(const QString& statement, const AdoValues& values) const {
+  if (m_shared) {
+    AdoRecordsetPtr rs = m_shared->OpenQuery(statement, values);
+    return rs->IsOpen() ? rs : nullptr;  // the shared connection has shown the database's error
+  }
+  AdoRecordsetPtr rs = m_own->OpenRecordset(statement, values);
+  if (rs->IsOpen()) return rs;
+  m_error(rs->ErrorText());
+  return nullptr;
+}
+
+std::optional<QString> StationTables::ExpectedText(const QString& statement, const QString& code,
+                                                   const char* column) const {
+  const AdoRecordsetPtr rs = Query(statement, {code});
+  if (!rs) return std::nullopt;
+  if (rs->IsEOF()) {
+    m_error(NoCurrentRecordText());
+    return std::nullopt;
+  }
+  return FieldText(rs, column);
+}
+
+std::optional<QString> StationTables::LastText(const QString& statement, const QString& value,
+                                               const char* column) const {
+  const AdoRecordsetPtr rs = Query(statement, {value});
+  if (!rs) return std::nullopt;
+  QString last;
+  for (; !rs->IsEOF(); rs->MoveNext()) last = FieldText(rs, column);
+  return last;
+}
+
+std::optional<QString> StationTables::CardNumber(const QString& cardText) const {
+  return LastText(QStringLiteral("select ElecLabelNo from Tab_ElecLabelInfo where ElecLabel = ?"), cardText,
+                  "ElecLabelNo");
+}
+
+AdoRecordsetPtr StationTables::ParentsOfCard(const QString& cardNumber) const {
+  return Query(QStringLiteral("select * from Tab_FamilyInfo where ElecLabelNo = ?"), {cardNumber});
+}
+
+AdoRecordsetPtr StationTables::ParentsOfUser(const QString& userId) const {
+  return Query(QStringLiteral("select * from Tab_FamilyInfo where UserID = ?"), {userId});
+}
+
+AdoRecordsetPtr StationTables::ChildrenOfNumber(const QString& stuNo) const {
+  return Query(QStringLiteral("select * from Tab_StudentInfo where StuNo = ?"), {stuNo});
+}
+
+AdoRecordsetPtr StationTables::ChildrenOfUser(const QString& userId) const {
+  return Query(QStringLiteral("select * from Tab_StudentInfo where UserID = ?"), {userId});
+}
+
+std::optional<QString> StationTables::GradeName(const QString& gradeCode) const {
+  return ExpectedText(QStringLiteral("select GradeName from Grade where Gradecode = ?"), gradeCode, "GradeName");
+}
+
+std::optional<QString> StationTables::ClassName(const QString& classCode) const {
+  return ExpectedText(QStringLiteral("select ClassName from Class where Classcode = ?"), classCode, "ClassName");
+}
+
+bool StationTables::StoreHistoryRow(const DailyNumber& number, const QString& idCardType, const QString& cardLabel,
+                                    const QString& userId, const QString& timeText) const {
+  const AdoRecordsetPtr rs = m_own->OpenRecordset(QStringLiteral("select * from Tab_HistoryInfo"));
+  if (!rs->IsOpen() || !rs->AddNew()) {
+    m_error(rs->ErrorText());
+    return false;
+  }
+  rs->PutCollect(QStringLiteral("ElecLabelNo"), cardLabel);
+  rs->PutCollect(QStringLiteral("UserID"), userId);
+  rs->PutCollect(QStringLiteral("SwingCardTime"), timeText);
+  rs->PutCollect(QStringLiteral("IdCardType"), idCardType);
+  rs->PutCollect(QStringLiteral("HistoryNo"), DailyCounter(number, QString(), [&](const QString& dateText) {
+                   return HistoryCounterOn(dateText, idCardType);
+                 }));
+  if (!rs->Update()) {
+    m_error(rs->ErrorText());
+    return false;
+  }
+  return true;
+}
+
+int StationTables::HistoryCounterOn(const QString& dateText, const QString& idCardType) const {
+  // The day's numbers are the date and a counter: they sort between the date and the date followed by ':'
+  // (the character after the digits), which the index on HistoryNo finds without reading the table.
+  const AdoRecordsetPtr rs =
+      m_own->OpenRecordset(QStringLiteral("select max(cast(substr(HistoryNo, 9) as integer)) from Tab_HistoryInfo "
+                                          "where HistoryNo > ? and HistoryNo < ? and IdCardType = ?"),
+                           {dateText, dateText + u':', idCardType});
+  return rs->IsOpen() && !rs->IsEOF() ? rs->GetCollect(0).toInt() : 0;
+}
