@@ -28,14 +28,6 @@ const CStationDialog::Kind kAttendance{
     false, '1',  // a staff card: "01..."
     &g_readkqProxy, kAttendanceNumber, u"1", AttendanceTime, WM_ATTENDVIEW_SHOW_LATEST};
 
-// The staff member with grade and class; the card's join adds the staff card bound to the card number.
-const QString kStaffColumns = QStringLiteral(
-    "select Tab_TeacherInfo.wkNo as wkNo, Tab_TeacherInfo.UserID as UserID, Tab_TeacherInfo.wkName as wkName, "
-    "Grade.GradeName as GradeName, Class.ClassName as ClassName, Tab_TeacherInfo.wkAcaTitle as wkAcaTitle, "
-    "Tab_TeacherInfo.wkImage as wkImage");
-const QString kStaffJoin = QStringLiteral(
-    "Tab_TeacherInfo.ClassCode = Class.Classcode and Tab_TeacherInfo.GradeCode = Grade.Gradecode");
-
 }  // namespace
 
 CDlgTCherKQin* CDlgTCherKQin::Open(QWidget* parent) { return OpenOne(theApp.m_pDlgTCherKQin, parent); }
@@ -62,23 +54,15 @@ bool CDlgTCherKQin::ProcessCard(QString cardText) {
     if (cardText.isEmpty()) return false;
     m_values = AttendanceEventValues();
     // 3. Card number.
-    AdoRecordsetPtr rs = theApp.m_adoConn->OpenQuery(
-        QStringLiteral("select ElecLabelNo from Tab_ElecLabelInfo where ElecLabel = ?"), {cardText});
-    if (!rs->IsOpen()) return false;  // the shared connection has shown the database's error
-    for (; !rs->IsEOF(); rs->MoveNext()) m_values.cardNumber = FieldText(rs, "ElecLabelNo");
+    const std::optional<QString> cardNumber = SharedTables().CardNumber(cardText);
+    if (!cardNumber) return false;  // the shared connection has shown the database's error
+    m_values.cardNumber = *cardNumber;
     // 4. Only a staff card clocks in.
     if (m_values.cardNumber.size() < 2 || m_values.cardNumber[1] != QLatin1Char(m_kind.cardType)) return false;
     // 5. The staff member bound to the card, with grade and class.
-    m_pRecordset = m_pConnection->OpenRecordset(
-        kStaffColumns + QStringLiteral(" from Tab_TeacherInfo, Tab_TCherCardInfo, Class, Grade where "
-                                       "Tab_TeacherInfo.wkNo = Tab_TCherCardInfo.wkNo and ") +
-            kStaffJoin + QStringLiteral(" and Tab_TCherCardInfo.ElecLabelNo = ?"),
-        {m_values.cardNumber});
-    if (!m_pRecordset->IsOpen()) {
-      DatabaseError(m_pRecordset->ErrorText());
-      return false;
-    }
-    if (!ShowStaff(m_pRecordset)) {
+    const AdoRecordsetPtr rs = OwnTables().StaffOfCard(m_values.cardNumber);
+    if (!rs) return false;
+    if (!ShowStaff(rs)) {
       MessageBox(this, QStringLiteral("未进行配卡."));
       return false;
     }
@@ -100,16 +84,9 @@ bool CDlgTCherKQin::ProcessRemoteItem(const QString& userId) {
     m_values = AttendanceEventValues();
     m_values.userId = userId;
     // 2. Staff member: one not yet imported is still greeted and recorded.
-    m_pRecordset = m_pConnection->OpenRecordset(
-        kStaffColumns + QStringLiteral(" from Tab_TeacherInfo, Class, Grade where ") + kStaffJoin +
-            QStringLiteral(" and Tab_TeacherInfo.UserID = ?"),
-        {userId});
-    if (!m_pRecordset->IsOpen()) {
-      DatabaseError(m_pRecordset->ErrorText());
-      return false;
-    }
-    if (!ShowStaff(m_pRecordset))
-      EmptyPerson({kJobNumberEdit, kNameEdit, kGradeEdit, kClassEdit, kTitleEdit}, m_picture);
+    const AdoRecordsetPtr rs = OwnTables().StaffOfUser(userId);
+    if (!rs) return false;
+    if (!ShowStaff(rs)) EmptyPerson({kJobNumberEdit, kNameEdit, kGradeEdit, kClassEdit, kTitleEdit}, m_picture);
     m_values.userId = userId;
     // 3, 4.
     if (!SwitchOffAndGreet()) return false;

@@ -133,10 +133,9 @@ int CStationDialog::PollRemote() {
   PlatformProxy* proxy = *m_kind.proxy;
   if (!proxy) return 1;
   if (m_strNurseryId.isEmpty()) {
-    AdoRecordsetPtr rs =
-        theApp.m_adoConn->OpenQuery(QStringLiteral("select id from wp_nursery where nuid = ?"), {theApp.m_strNuid});
-    if (!rs->IsOpen()) return 1;  // the shared connection has shown the database's error
-    for (; !rs->IsEOF(); rs->MoveNext()) m_strNurseryId = FieldText(rs, "id");
+    const std::optional<QString> id = SharedTables().NurseryId(theApp.m_strNuid);
+    if (!id) return 1;  // the shared connection has shown the database's error
+    m_strNurseryId = *id;
   }
   if (const std::optional<QString> answer = proxy->TakeAnswer())
     for (const QString& item : PlatformNoticeList(*answer)) {
@@ -155,11 +154,18 @@ void CStationDialog::DatabaseError(const QString& description) {
     MessageBox(this, description);
 }
 
+StationTables CStationDialog::SharedTables() {
+  return StationTables(*theApp.m_adoConn, [this](const QString& description) { DatabaseError(description); });
+}
+
+StationTables CStationDialog::OwnTables() {
+  return StationTables(*m_pConnection, [this](const QString& description) { DatabaseError(description); });
+}
+
 QString CStationDialog::HistoryTime() const { return m_kind.timeText(platform::Now()); }
 
 bool CStationDialog::StoreHistoryRow(const QString& cardLabel, const QString& userId, const QString& timeText) {
-  return StationTables(*m_pConnection, [this](const QString& description) { DatabaseError(description); })
-      .StoreHistoryRow(m_kind.number, QString::fromUtf16(m_kind.idCardType), cardLabel, userId, timeText);
+  return OwnTables().StoreHistoryRow(m_kind.number, QString::fromUtf16(m_kind.idCardType), cardLabel, userId, timeText);
 }
 
 void CStationDialog::ShowLatest(const QString& source) {

@@ -92,6 +92,10 @@ class CStationDialog : public platform::CDialog {
   // Shows `photo` in `picture`, or empties the frame when there is none.
   void ShowPhoto(CPicture& picture, const QByteArray& photo);
   void EmptyPerson(std::initializer_list<int> edits, CPicture& picture);
+  // The station's tables on the shared connection and on the dialog's own; their database errors go to
+  // DatabaseError.
+  StationTables SharedTables();
+  StationTables OwnTables();
   // A new history row with the next daily number; false after the database's error.
   bool StoreHistoryRow(const QString& cardLabel, const QString& userId, const QString& timeText);
   void ShowLatest(const QString& source);
@@ -105,7 +109,6 @@ class CStationDialog : public platform::CDialog {
 
   const Kind& m_kind;
   std::unique_ptr<AdoConnection> m_pConnection;  // the dialog's own connection, opened when it opens
-  AdoRecordsetPtr m_pRecordset;                  // of the current statement on it
   QString m_strCardText;
 
  private:

@@ -61,12 +61,42 @@ AdoRecordsetPtr StationTables::ChildrenOfUser(const QString& userId) const {
   return Query(QStringLiteral("select * from Tab_StudentInfo where UserID = ?"), {userId});
 }
 
+namespace {
+
+// The staff member with grade and class; the card's join adds the staff card bound to the card number.
+const QString kStaffColumns = QStringLiteral(
+    "select Tab_TeacherInfo.wkNo as wkNo, Tab_TeacherInfo.UserID as UserID, Tab_TeacherInfo.wkName as wkName, "
+    "Grade.GradeName as GradeName, Class.ClassName as ClassName, Tab_TeacherInfo.wkAcaTitle as wkAcaTitle, "
+    "Tab_TeacherInfo.wkImage as wkImage");
+const QString kStaffJoin =
+    QStringLiteral("Tab_TeacherInfo.ClassCode = Class.Classcode and Tab_TeacherInfo.GradeCode = Grade.Gradecode");
+
+}  // namespace
+
+AdoRecordsetPtr StationTables::StaffOfCard(const QString& cardNumber) const {
+  return Query(kStaffColumns +
+                   QStringLiteral(" from Tab_TeacherInfo, Tab_TCherCardInfo, Class, Grade where "
+                                  "Tab_TeacherInfo.wkNo = Tab_TCherCardInfo.wkNo and ") +
+                   kStaffJoin + QStringLiteral(" and Tab_TCherCardInfo.ElecLabelNo = ?"),
+               {cardNumber});
+}
+
+AdoRecordsetPtr StationTables::StaffOfUser(const QString& userId) const {
+  return Query(kStaffColumns + QStringLiteral(" from Tab_TeacherInfo, Class, Grade where ") + kStaffJoin +
+                   QStringLiteral(" and Tab_TeacherInfo.UserID = ?"),
+               {userId});
+}
+
 std::optional<QString> StationTables::GradeName(const QString& gradeCode) const {
   return ExpectedText(QStringLiteral("select GradeName from Grade where Gradecode = ?"), gradeCode, "GradeName");
 }
 
 std::optional<QString> StationTables::ClassName(const QString& classCode) const {
   return ExpectedText(QStringLiteral("select ClassName from Class where Classcode = ?"), classCode, "ClassName");
+}
+
+std::optional<QString> StationTables::NurseryId(const QString& nuid) const {
+  return LastText(QStringLiteral("select id from wp_nursery where nuid = ?"), nuid, "id");
 }
 
 bool StationTables::StoreHistoryRow(const DailyNumber& number, const QString& idCardType, const QString& cardLabel,

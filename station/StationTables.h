@@ -30,9 +30,16 @@ class StationTables {
   // The children (Tab_StudentInfo) with a student number, or with a platform UserID.
   AdoRecordsetPtr ChildrenOfNumber(const QString& stuNo) const;
   AdoRecordsetPtr ChildrenOfUser(const QString& userId) const;
+  // The staff member bound to a staff card's number, or with a platform UserID, with the names of the grade
+  // and class: wkNo, UserID, wkName, GradeName, ClassName, wkAcaTitle, wkImage. A staff member whose grade or
+  // class is missing gives no row.
+  AdoRecordsetPtr StaffOfCard(const QString& cardNumber) const;
+  AdoRecordsetPtr StaffOfUser(const QString& userId) const;
   // The names of a grade and of a class: the first row's.
   std::optional<QString> GradeName(const QString& gradeCode) const;
   std::optional<QString> ClassName(const QString& classCode) const;
+  // The platform's id of the kindergarten whose login phone is `nuid`: the last row's; empty without a row.
+  std::optional<QString> NurseryId(const QString& nuid) const;
   // On a connection of one's own: a new history row with the next daily number of `number` among the rows of
   // `idCardType`; false after the database's error. The counter is written back before the row is stored: a row that
   // fails to store still uses up its number.
