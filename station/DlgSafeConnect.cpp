@@ -1,10 +1,8 @@
 #include "station/DlgSafeConnect.h"
 
 #include "cloud/PlatformWebService.h"
-#include "core/FolderDateHelpers.h"
 #include "core/TovraneApp.h"
 #include "devices/led/ledscreens.h"
-#include "station/CardReading.h"
 #include "station/HandoverRecord.h"
 
 using namespace platform;
@@ -28,11 +26,7 @@ const CStationDialog::Kind kHandover{CDlgSafeConnect::kDialogId,
                                      WM_HANDOVER_POLL_CARD,
                                      WM_HANDOVER_POLL_REMOTE,
                                      true,
-                                     '2',  // a parent's card: "02..."
                                      &g_readxProxy,
-                                     kHandoverNumber,
-                                     u"2",
-                                     FormatTimeUnpadded,
                                      WM_HANDOVERVIEW_SHOW_LATEST};
 
 }  // namespace

@@ -158,16 +158,6 @@ StationTables CStationDialog::SharedTables() {
   return StationTables(*theApp.m_adoConn, [this](const QString& description) { DatabaseError(description); });
 }
 
-StationTables CStationDialog::OwnTables() {
-  return StationTables(*m_pConnection, [this](const QString& description) { DatabaseError(description); });
-}
-
-QString CStationDialog::HistoryTime() const { return m_kind.timeText(platform::Now()); }
-
-bool CStationDialog::StoreHistoryRow(const QString& cardLabel, const QString& userId, const QString& timeText) {
-  return OwnTables().StoreHistoryRow(m_kind.number, QString::fromUtf16(m_kind.idCardType), cardLabel, userId, timeText);
-}
-
 void CStationDialog::ShowLatest(const QString& source) {
   CWnd* view = ActiveView()();
   if (!view) return;
