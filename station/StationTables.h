@@ -40,9 +40,9 @@ class StationTables {
   std::optional<QString> ClassName(const QString& classCode) const;
   // The platform's id of the kindergarten whose login phone is `nuid`: the last row's; empty without a row.
   std::optional<QString> NurseryId(const QString& nuid) const;
-  // On a connection of one's own: a new history row with the next daily number of `number` among the rows of
-  // `idCardType`; false after the database's error. The counter is written back before the row is stored: a row that
-  // fails to store still uses up its number.
+  // On a connection of one's own: a new history row with the next daily number of `number` among the rows
+  // of `idCardType`; false after the database's error. The counter is written back before the row is stored:
+  // a row that fails to store still uses up its number.
   bool StoreHistoryRow(const DailyNumber& number, const QString& idCardType, const QString& cardLabel,
                        const QString& userId, const QString& timeText) const;
 
