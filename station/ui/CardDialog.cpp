@@ -88,6 +88,10 @@ void CCardDialog::Hide(int ending) {
 
 void CCardDialog::DatabaseError(const QString& description) { MessageBox(this, description); }
 
+StationTables CCardDialog::OwnTables() {
+  return StationTables(*m_pConnection, [this](const QString& description) { DatabaseError(description); });
+}
+
 AdoRecordsetPtr CCardDialog::OwnQuery(const QString& statement, const AdoValues& values) {
   AdoRecordsetPtr rs = m_pConnection->OpenRecordset(statement, values);
   if (!rs->IsOpen()) {
@@ -118,24 +122,18 @@ std::optional<QString> CCardDialog::LastValue(const QString& statement, const Ad
 
 void CCardDialog::ShowGradeAndClass(const QString& gradeCode, const QString& classCode, const ShownText& grade,
                                     const ShownText& cls) {
+  const StationTables own = OwnTables();
   // The grade is shown before the class is looked up, so a missing class row leaves the new grade beside the
   // class shown before.
-  if (ShowLookedUp(QStringLiteral("select GradeName from Grade where GradeCode = ?"), gradeCode, "GradeName", grade))
-    ShowLookedUp(QStringLiteral("select ClassName from Class where Classcode = ?"), classCode, "ClassName", cls);
+  const std::optional<QString> gradeName = own.GradeName(gradeCode);
+  if (!gradeName) return;
+  ShowText(grade, *gradeName);
+  if (const std::optional<QString> className = own.ClassName(classCode)) ShowText(cls, *className);
 }
 
-bool CCardDialog::ShowLookedUp(const QString& statement, const QString& code, const char* column,
-                               const ShownText& shown) {
-  // The row is expected: a missing one is reported as reading a field of an empty result.
-  AdoRecordsetPtr rs = OwnQuery(statement, {code});
-  if (!rs) return false;
-  if (rs->IsEOF()) {
-    DatabaseError(NoCurrentRecordText());
-    return false;
-  }
-  *shown.member = FieldText(rs, column);
-  SetDlgItemText(shown.control, *shown.member);
-  return true;
+void CCardDialog::ShowText(const ShownText& shown, const QString& text) {
+  *shown.member = text;
+  SetDlgItemText(shown.control, text);
 }
 
 void CCardDialog::TakeFromRow(const RowMap& row, const char* key, QString& member) {
@@ -146,10 +144,6 @@ QString CCardDialog::NumberInLabel(const QString& label) {
   const qsizetype open = label.indexOf(u'(');
   const qsizetype close = label.indexOf(u')');
   return open >= 0 && close > open ? label.mid(open + 1, close - open - 1) : QString();
-}
-
-QString CCardDialog::FieldText(const AdoRecordsetPtr& rs, const char* column) {
-  return rs->GetCollect(QString::fromLatin1(column)).toString().trimmed();
 }
 
 QByteArray CCardDialog::FieldBytes(const AdoRecordsetPtr& rs, const char* column) {

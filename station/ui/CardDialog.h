@@ -21,6 +21,7 @@
 #include "core/ui/Picture.h"
 #include "platform/ado/adoconn.h"
 #include "platform/ui/dialog.h"
+#include "station/StationTables.h"
 
 class CardWindow;
 
@@ -82,6 +83,8 @@ class CCardDialog : public platform::CDialog {
   void Hide(int ending);
   // The database's error in a box.
   void DatabaseError(const QString& description);
+  // The station's tables on the dialog's own connection; their database errors are shown.
+  StationTables OwnTables();
   // A query on the dialog's own connection; on failure the database's error is shown and nothing is given.
   AdoRecordsetPtr OwnQuery(const QString& statement, const AdoValues& values);
   // Writes `statements` on the dialog's own connection as one transaction; false after the database's error.
@@ -103,9 +106,7 @@ class CCardDialog : public platform::CDialog {
                          const ShownText& cls);
   // The cell of column `key` of a list row into `member`; a missing key leaves the member as it was.
   static void TakeFromRow(const RowMap& row, const char* key, QString& member);
-  // A field's text without surrounding blanks (NULL gives the empty text); a binary field's bytes (none when
-  // it is empty or not binary).
-  static QString FieldText(const AdoRecordsetPtr& rs, const char* column);
+  // A binary field's bytes (none when it is empty or not binary); the text of a field is FieldText's.
   static QByteArray FieldBytes(const AdoRecordsetPtr& rs, const char* column);
   // The card window's list shows the holder `number`'s cards: the condition is set for one query.
   static void RefreshWindow(CardWindow* window, const QString& number);
@@ -121,8 +122,7 @@ class CCardDialog : public platform::CDialog {
   QString m_strOldElecLabelNo;                   // the card of the row being changed
 
  private:
-  // The `column` of the row `statement` finds for `code` into `shown`; false after the database's error.
-  bool ShowLookedUp(const QString& statement, const QString& code, const char* column, const ShownText& shown);
+  void ShowText(const ShownText& shown, const QString& text);
 
   const CardDialogKind& m_kind;
   QString m_strCardKey;  // CardKeyA, read when the dialog is created

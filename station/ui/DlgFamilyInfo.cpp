@@ -115,7 +115,7 @@ void CDlgFamilyInfo::LoadParentRow(const RowMap& row) {
 
 void CDlgFamilyInfo::LoadStudent(const QString& text, bool byNumber) {
   m_strStuNo = byNumber ? text : NumberInLabel(text);
-  AdoRecordsetPtr rs = OwnQuery(QStringLiteral("select * from Tab_StudentInfo where StuNo = ?"), {m_strStuNo});
+  AdoRecordsetPtr rs = OwnTables().ChildrenOfNumber(m_strStuNo);
   if (!rs) return;
   m_pRecordset = rs;
   if (rs->IsEOF()) return DatabaseError(NoCurrentRecordText());

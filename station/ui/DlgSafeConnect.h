@@ -10,8 +10,8 @@
 #include <QByteArray>
 #include <QString>
 
-#include "cloud/NewUser.h"
 #include "core/ui/Picture.h"
+#include "station/HandoverRule.h"
 #include "station/ui/StationDialog.h"
 
 // Messages the dialog sends itself.
@@ -25,26 +25,7 @@ constexpr platform::UINT WM_HANDOVER_POLL_REMOTE = platform::WM_USER + 0xCE;
 // for a card, "weixin" for a platform pick-up), both const QString*; only the handover history window acts on it.
 constexpr platform::UINT WM_HANDOVERVIEW_SHOW_LATEST = platform::WM_USER + 0x77;
 
-// The values of the handover being processed; every event starts from empty ones.
-struct HandoverEventValues {
-  QString cardNumber;
-  QString parentUserId;
-  QString parentName;
-  QString parentTitle;
-  QByteArray parentPhoto;
-  QString childNumber;
-  QString childName;
-  QString classCode;
-  QByteArray childPhoto;
-  QString gradeName;  // looked up, neither shown nor sent
-  QString className;
-  TerminalHandle terminal;  // the terminal registered under the class code; none without one
-  QString spokenText;
-  QString greetedName;  // the child's name as the greeting left it, which the records carry
-  QString ledText;
-};
-
-class CDlgSafeConnect : public CStationDialog {
+class CDlgSafeConnect : public CStationDialog, private HandoverView {
  public:
   static constexpr int kDialogId = 326;
 
@@ -65,7 +46,7 @@ class CDlgSafeConnect : public CStationDialog {
   int ShowOnLed(const QString& text, int screens);
   void OnEndHandover() { End(); }
 
-  const HandoverEventValues& EventValues() const { return m_values; }
+  const HandoverEventValues& EventValues() const { return m_rule.Values(); }
   const CPicture& ParentPicture() const { return m_picParent; }
   const CPicture& ChildPicture() const { return m_picChild; }
 
@@ -74,16 +55,17 @@ class CDlgSafeConnect : public CStationDialog {
   void Forget() override;
 
  private:
-  // Show the parent or child of each row (the last one counts); false when there is none.
-  bool ShowParent(const AdoRecordsetPtr& rs);
-  bool ShowChild(const AdoRecordsetPtr& rs);
-  bool LookUpGradeAndClass();
-  // The greeting by the time of day, spoken; false when the voice refused it.
-  bool Announce();
-  // `cardLabel` is the card number, or "来自网络" for a platform pick-up.
-  bool RecordHandover(const QString& cardLabel);
+  // The view of the handover rule.
+  void ShowParent(const HandoverEventValues& values) override;
+  void ShowChild(const HandoverEventValues& values) override;
+  void EmptyPerson(Person person) override;
+  void ShowDatabaseError(const QString& description) override { DatabaseError(description); }
+  void ShowMessage(const QString& text) override;
+  void SendRecords(const HandoverEventValues& values) override;
+  void ShowLed(const QString& text, int screens) override;
+  void ShowLatest(const QString& source) override { CStationDialog::ShowLatest(source); }
 
-  HandoverEventValues m_values;
+  HandoverRule m_rule;
   CPicture m_picParent;
   CPicture m_picChild;
   // Where the LED frame goes on each screen.

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "core/ui/Picture.h"
+#include "station/AttendanceRule.h"
 #include "station/ui/StationDialog.h"
 
 // Messages the dialog sends itself.
@@ -22,20 +23,7 @@ constexpr platform::UINT WM_ATTEND_POLL_REMOTE = platform::WM_USER + 0xD0;
 // for a card, "weixin" for the platform), both const QString*; only the attendance history window acts on it.
 constexpr platform::UINT WM_ATTENDVIEW_SHOW_LATEST = platform::WM_USER + 0x78;
 
-// The values of the attendance being processed; every event starts from empty ones.
-struct AttendanceEventValues {
-  QString cardNumber;
-  QString userId;
-  QString jobNumber;
-  QString name;
-  QString gradeName;
-  QString className;
-  QString title;
-  QByteArray photo;
-  QString time;
-};
-
-class CDlgTCherKQin : public CStationDialog {
+class CDlgTCherKQin : public CStationDialog, private AttendanceView {
  public:
   static constexpr int kDialogId = 329;
 
@@ -52,7 +40,7 @@ class CDlgTCherKQin : public CStationDialog {
   bool ProcessRemoteItem(const QString& userId) override;
   void OnEndAttendance() { End(); }
 
-  const AttendanceEventValues& EventValues() const { return m_values; }
+  const AttendanceEventValues& EventValues() const { return m_rule.Values(); }
   const CPicture& Photo() const { return m_picture; }
 
  protected:
@@ -60,12 +48,14 @@ class CDlgTCherKQin : public CStationDialog {
   void Forget() override;
 
  private:
-  // Shows the staff member of each row (the last one counts); false when there is none.
-  bool ShowStaff(const AdoRecordsetPtr& rs);
-  // Relay channels off and the greeting; false when the voice refused it.
-  bool SwitchOffAndGreet();
-  bool RecordAttendance(const QString& cardLabel);
+  // The view of the attendance rule.
+  void ShowStaff(const AttendanceEventValues& values) override;
+  void EmptyStaff() override;
+  void ShowTime(const QString& time) override;
+  void ShowDatabaseError(const QString& description) override { DatabaseError(description); }
+  void ShowMessage(const QString& text) override;
+  void ShowLatest(const QString& source) override { CStationDialog::ShowLatest(source); }
 
-  AttendanceEventValues m_values;
+  AttendanceRule m_rule;
   CPicture m_picture;
 };

@@ -13,15 +13,6 @@
 
 using namespace platform;
 
-QString FieldText(const AdoRecordsetPtr& rs, const char* column) {
-  return rs->GetCollect(QString::fromLatin1(column)).toString().trimmed();
-}
-
-QByteArray FieldPhoto(const AdoRecordsetPtr& rs, const char* column) {
-  const QString name = QString::fromLatin1(column);
-  return rs->GetActualSize(name) > 0 ? rs->GetChunk(name) : QByteArray();
-}
-
 namespace {
 
 // The active view of the main frame's active child, unless a test stands in for it.
@@ -53,7 +44,8 @@ void CStationDialog::SetActiveViewSource(ActiveViewSource source) {
   ActiveView() = source ? std::move(source) : MainFrameActiveView;
 }
 
-CStationDialog::CStationDialog(const Kind& kind, QWidget* parent) : CDialog(kind.dialogId, parent), m_kind(kind) {
+CStationDialog::CStationDialog(const Kind& kind, QWidget* parent)
+    : CDialog(kind.dialogId, parent), m_kind(kind), m_pConnection(std::make_unique<AdoConnection>()) {
   MapMessage(kind.drawPhotos, [this](WPARAM, LPARAM) -> LRESULT {
     // Drawn at once: the event goes on to block the window for its sends.
     for (int frame : m_kind.photoFrames) GetDlgItem(frame)->repaint();
@@ -93,7 +85,6 @@ bool CStationDialog::OnInitDialog() {
 }
 
 void CStationDialog::OpenOwnConnection() {
-  m_pConnection = std::make_unique<AdoConnection>();
   if (!m_pConnection->Open(ADOConn::ConnectionString())) MessageBox(this, QStringLiteral("打开数据库失败"));
 }
 
@@ -142,10 +133,9 @@ int CStationDialog::PollRemote() {
   PlatformProxy* proxy = *m_kind.proxy;
   if (!proxy) return 1;
   if (m_strNurseryId.isEmpty()) {
-    AdoRecordsetPtr rs =
-        theApp.m_adoConn->OpenQuery(QStringLiteral("select id from wp_nursery where nuid = ?"), {theApp.m_strNuid});
-    if (!rs->IsOpen()) return 1;  // the shared connection has shown the database's error
-    for (; !rs->IsEOF(); rs->MoveNext()) m_strNurseryId = FieldText(rs, "id");
+    const std::optional<QString> id = SharedTables().NurseryId(theApp.m_strNuid);
+    if (!id) return 1;  // the shared connection has shown the database's error
+    m_strNurseryId = *id;
   }
   if (const std::optional<QString> answer = proxy->TakeAnswer())
     for (const QString& item : PlatformNoticeList(*answer)) {
@@ -164,26 +154,8 @@ void CStationDialog::DatabaseError(const QString& description) {
     MessageBox(this, description);
 }
 
-QString CStationDialog::HistoryTime() const { return m_kind.timeText(platform::Now()); }
-
-bool CStationDialog::StoreHistoryRow(const QString& cardLabel, const QString& userId, const QString& timeText) {
-  m_pRecordset = m_pConnection->OpenRecordset(QStringLiteral("select * from Tab_HistoryInfo"));
-  if (!m_pRecordset->IsOpen() || !m_pRecordset->AddNew()) {
-    DatabaseError(m_pRecordset->ErrorText());
-    return false;
-  }
-  m_pRecordset->PutCollect(QStringLiteral("ElecLabelNo"), cardLabel);
-  m_pRecordset->PutCollect(QStringLiteral("UserID"), userId);
-  m_pRecordset->PutCollect(QStringLiteral("SwingCardTime"), timeText);
-  m_pRecordset->PutCollect(QStringLiteral("IdCardType"), QString::fromUtf16(m_kind.idCardType));
-  // The counter is written back before the row is stored: a row that fails to store still uses up its number.
-  m_pRecordset->PutCollect(QStringLiteral("HistoryNo"), DailyCounter(*m_pConnection, m_kind.number, QString(),
-                                                                     QString::fromUtf16(m_kind.idCardType)));
-  if (!m_pRecordset->Update()) {
-    DatabaseError(m_pRecordset->ErrorText());
-    return false;
-  }
-  return true;
+StationTables CStationDialog::SharedTables() {
+  return StationTables(*theApp.m_adoConn, [this](const QString& description) { DatabaseError(description); });
 }
 
 void CStationDialog::ShowLatest(const QString& source) {

@@ -3,13 +3,13 @@
 // each at most, held in theApp and owned by the top-level frame; their own connection to the local database;
 // the one-second timer whose tick reads the card reader once and then polls the platform once; one placement
 // of a card is one event; a tick never starts inside another, and an end asked for during a tick waits for it;
-// the history row with its daily number; the refresh of the active history window. A Kind holds what differs.
+// the refresh of the active history window. A Kind holds what differs. What an event does is its rule's
+// (HandoverRule, AttendanceRule), to which the dialog is the view.
 //
 // The platform's call runs on its poll's own thread (PlatformProxy); a tick handles the notices of the call that
 // has ended and then starts the next one; the answer of a call still under way when the dialog closes goes to
 // the log, not to the next dialog. Everything else runs on the user-interface thread.
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -20,6 +20,7 @@
 #include "platform/ado/adoconn.h"
 #include "platform/ui/dialog.h"
 #include "station/CardReading.h"
+#include "station/StationTables.h"
 
 class PlatformProxy;
 
@@ -36,11 +37,7 @@ class CStationDialog : public platform::CDialog {
     std::vector<int> photoFrames;  // repainted by drawPhotos
     platform::UINT cardRead, drawPhotos, pollCard, pollRemote;
     bool logReads;  // the handover logs each read step, the attendance nothing
-    char cardType;  // second character of the card number of the dialog's cards
     PlatformProxy** proxy;
-    DailyNumber number;
-    const char16_t* idCardType;  // of the history rows
-    QString (*timeText)(const QDateTime&);
     platform::UINT showLatest;  // to the active history window
   };
 
@@ -91,20 +88,17 @@ class CStationDialog : public platform::CDialog {
   // Shows `photo` in `picture`, or empties the frame when there is none.
   void ShowPhoto(CPicture& picture, const QByteArray& photo);
   void EmptyPerson(std::initializer_list<int> edits, CPicture& picture);
-  // A new history row with the next daily number; false after the database's error.
-  bool StoreHistoryRow(const QString& cardLabel, const QString& userId, const QString& timeText);
+  // The station's tables on the shared connection; their database errors go to DatabaseError.
+  StationTables SharedTables();
   void ShowLatest(const QString& source);
   // A box with the database's `description` for a card event; a level-2 log line with the notice for a
   // platform notice, after which the next notice follows.
   void DatabaseError(const QString& description);
-  // The local time as the history rows of this dialog write it.
-  QString HistoryTime() const;
   void Raise();
   void Start();
 
   const Kind& m_kind;
-  std::unique_ptr<AdoConnection> m_pConnection;  // the dialog's own connection
-  AdoRecordsetPtr m_pRecordset;                  // of the current statement on it
+  std::unique_ptr<AdoConnection> m_pConnection;  // the dialog's own connection, opened when it opens
   QString m_strCardText;
 
  private:
@@ -123,7 +117,3 @@ class CStationDialog : public platform::CDialog {
   // for each of many notices would keep the cards waiting.
   std::optional<QString> m_remoteItem;
 };
-
-// A field's text without surrounding blanks; NULL gives the empty text.
-QString FieldText(const AdoRecordsetPtr& rs, const char* column);
-QByteArray FieldPhoto(const AdoRecordsetPtr& rs, const char* column);
