@@ -169,7 +169,7 @@ void CCardDialog::ShowPhoto(CPicture& picture, const QByteArray& bytes) {
   if (bytes.isEmpty())
     picture.ReleasePicture();  // no face of the previous person beside the new name
   else
-    picture.LoadFromMemory(bytes);
+    LoadPicture(picture, bytes);
   SendMessage(m_kind.drawPhotosMessage);
 }
 
