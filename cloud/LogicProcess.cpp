@@ -24,7 +24,6 @@
 #include "platform/ado/adoconn.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
-#include "platform/msgbox.h"
 
 namespace {
 
@@ -53,7 +52,7 @@ class PlatformLink {
   }
 
   // Runs `work` on the connected client under its lock; false, with `work` not run, when no connection could be
-  // made. The caller shows the box afterwards, with no lock held.
+  // made. The caller reports it afterwards, with no lock held.
   bool Step(const std::function<void(MySQLConn&)>& work) {
     MySQLConn* conn = theApp.m_pMySql.get();
     if (!conn) return false;
@@ -72,8 +71,6 @@ class PlatformLink {
  private:
   unsigned long m_threadId = 0;  // the server's id of the connection this link left open; 0: none
 };
-
-void ShowNetworkBox() { platform::MessageBox(nullptr, QString::fromUtf16(kPlatformUnreachableText)); }
 
 QString Field(const MySQLConn& conn, int row, const char* name) {
   const char* value = conn.GetField(row, name);
@@ -345,7 +342,7 @@ class PhotoFetchers {
 
 }  // namespace
 
-LogicProcess::LogicProcess() { OpenOwnConnection(); }
+LogicProcess::LogicProcess(Report report) : m_report(std::move(report)) { OpenOwnConnection(); }
 
 LogicProcess::LogicProcess(WithoutConnection) {}
 
@@ -354,9 +351,11 @@ LogicProcess::~LogicProcess() = default;
 bool LogicProcess::OpenOwnConnection() {
   m_pConnection = std::make_unique<AdoConnection>();
   if (m_pConnection->Open(ADOConn::ConnectionString())) return true;
-  platform::MessageBox(nullptr, QStringLiteral("打开数据库失败"));
+  Tell(QStringLiteral("打开数据库失败"));
   return false;
 }
+
+void LogicProcess::TellUnreachable() const { Tell(QString::fromUtf16(kPlatformUnreachableText)); }
 
 bool LogicProcess::ImportNursery(const QString& phone) {
   if (phone.isEmpty()) return false;
@@ -374,7 +373,7 @@ bool LogicProcess::ImportNursery(const QString& phone) {
             {ansiPhone});
         firstDel = Field(conn, 0, "del");
       })) {
-    ShowNetworkBox();
+    TellUnreachable();
     return true;
   }
   if (entries == 0 || firstDel != QLatin1String("0")) {
@@ -394,14 +393,14 @@ bool LogicProcess::ImportNursery(const QString& phone) {
         for (int i = 0; i < count; ++i)
           rows.push_back({Field(conn, i, "id"), Field(conn, i, "nuid"), Field(conn, i, "title")});
       })) {
-    ShowNetworkBox();
+    TellUnreachable();
     return true;
   }
   for (const NurseryRow& row : rows) {
     if (!theApp.m_adoConn->RunSql("insert into [wp_nursery] (id, nuid, title) values (?, ?, ?)",
                                   {row.id, row.nuid, row.title}))
       continue;  // its box was shown; that row is not marked
-    if (!link.Step([&](MySQLConn& conn) { MarkImported(conn, kMarkNursery, {{ansiPhone}}); })) ShowNetworkBox();
+    if (!link.Step([&](MySQLConn& conn) { MarkImported(conn, kMarkNursery, {{ansiPhone}}); })) TellUnreachable();
   }
   return true;
 }
@@ -426,7 +425,7 @@ bool LogicProcess::ImportPeople(const Role& role, const QString& phone) {
         for (int i = 0; i < count; ++i)
           if (const char* id = conn.GetField(i, "usrid")) pending.emplace_back(id);
       })) {
-    ShowNetworkBox();
+    TellUnreachable();
     return true;
   }
 
@@ -437,7 +436,7 @@ bool LogicProcess::ImportPeople(const Role& role, const QString& phone) {
     if (written.empty() || !reachable) return;
     if (!link.Step([&](MySQLConn& conn) { MarkImported(conn, kMarkPerson, written); })) {
       reachable = false;
-      ShowNetworkBox();
+      TellUnreachable();
     }
     written.clear();
   };
@@ -447,7 +446,7 @@ bool LogicProcess::ImportPeople(const Role& role, const QString& phone) {
   };
   const auto localError = [&](const QString& text) {
     flush();
-    platform::MessageBox(nullptr, text);
+    Tell(text);
     return true;
   };
 
@@ -568,7 +567,7 @@ bool LogicProcess::ImportPeople(const Role& role, const QString& phone) {
   }
   if (detailsFailed) {
     flush();  // the persons written before the platform was lost keep their markings, if it is back
-    if (reachable) ShowNetworkBox();
+    if (reachable) TellUnreachable();
     return true;
   }
   if (StopRequested())

@@ -6,8 +6,9 @@
 //
 // The login creates it on the user-interface thread and hands it to a device worker (station/ThreadInfoProc.h)
 // together with the typed phone number; the worker runs the four steps in this order, each whatever the one
-// before gave, and then destroys the object. Each step reports its own failures in message boxes, never while
-// a lock is held, and returns normally.
+// before gave, and then destroys the object. Each step tells its failures through the report the import was
+// made with, at the moment it meets them (never while a lock is held), and returns normally; the one who started
+// the import shows them.
 //
 // Platform work is done in remote steps, each holding the remote client's lock (theApp.m_pMySql->m_lock) only
 // while it talks to the server; downloads and local writes run with no lock held. While a person is written, the
@@ -19,14 +20,20 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class AdoConnection;
 
 class LogicProcess {
  public:
-  // Opens the own connection; a failure has shown "打开数据库失败" and leaves the object usable.
-  LogicProcess();
+  // Takes one text to tell the person: the network's, "打开数据库失败", the local database's refusal of a person.
+  // Called where the failure is met: by the constructor on the thread that makes the import, by the steps on
+  // the worker's thread.
+  using Report = std::function<void(const QString& text)>;
+
+  // Opens the own connection; a failure is reported ("打开数据库失败") and leaves the object usable.
+  explicit LogicProcess(Report report);
   virtual ~LogicProcess();
   LogicProcess(const LogicProcess&) = delete;
   LogicProcess& operator=(const LogicProcess&) = delete;
@@ -38,7 +45,7 @@ class LogicProcess {
   virtual bool ImportNursery(const QString& phone);
   // False for an empty phone, a phone without a local [wp_nursery] row, a photo file that could not be made
   // or opened (the rest of that role stays pending) and a local row that could not be had; true otherwise, also
-  // after a failure shown in a box.
+  // after a failure reported.
   virtual bool ImportChildren(const QString& phone);
   virtual bool ImportParents(const QString& phone);
   virtual bool ImportTeachers(const QString& phone);
@@ -62,4 +69,10 @@ class LogicProcess {
  private:
   bool ImportPeople(const Role& role, const QString& phone);
   bool StopRequested() const { return m_stop && m_stop->load(); }
+  void Tell(const QString& text) const {
+    if (m_report) m_report(text);
+  }
+  void TellUnreachable() const;
+
+  Report m_report;
 };

@@ -120,7 +120,7 @@ void CRecordDialog::UploadPhoto() {
 void CRecordDialog::HoldPhoto(const QByteArray& bytes) {
   m_photo = bytes;
   m_hasPhoto = true;
-  m_picture.LoadFromMemory(bytes);  // bytes that are no picture still count as the photograph
+  LoadPicture(m_picture, bytes);  // bytes that are no picture still count as the photograph
   SendMessage(m_spec.drawPhotoMessage);
 }
 

@@ -11,7 +11,6 @@
 #include "platform/ado/adoconn.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
-#include "platform/msgbox.h"
 
 namespace {
 
@@ -73,21 +72,21 @@ CardReadResult CardReadSequence(long h, const QString& keyHex) {
   return {std::nullopt, QString(), platform::FromAnsi(std::string_view(buffer, strnlen(buffer, kIdentityMaxBytes)))};
 }
 
-std::optional<QString> LookUpOrRegisterCard(ADOConn& db, const QString& identity, const QString& typeCode) {
+CardLookup LookUpOrRegisterCard(ADOConn& db, const QString& identity, const QString& typeCode) {
   AdoRecordsetPtr rs = db.OpenQuery(QStringLiteral("select * from Tab_ElecLabelInfo where ElecLabel = ?"), {identity});
-  if (!rs->IsOpen()) return std::nullopt;  // the connection has shown the database's error
+  if (!rs->IsOpen()) return {};  // the connection has shown the database's error
   QString number;
   for (; !rs->IsEOF(); rs->MoveNext()) {
     const AdoValue value = rs->GetCollect(QStringLiteral("ElecLabelNo"));
     if (!value.IsNull()) number = value.toString().trimmed();
   }
-  if (!number.isEmpty()) return number;
+  if (!number.isEmpty()) return {number, QString()};
   number = DailyCounter(db, kCardNumber, typeCode);
-  if (!db.RunSql(QStringLiteral("insert into Tab_ElecLabelInfo (ElecLabel, ElecLabelNo, CardTypeCode, CardStatus) "
-                                "values (?, ?, ?, ?)"),
-                 {identity, number, typeCode, QString::fromLatin1(kCardFree)}))
-    platform::MessageBox(nullptr, QStringLiteral("ID卡数据添加失败."));
-  return number;
+  const bool registered =
+      db.RunSql(QStringLiteral("insert into Tab_ElecLabelInfo (ElecLabel, ElecLabelNo, CardTypeCode, CardStatus) "
+                               "values (?, ?, ?, ?)"),
+                {identity, number, typeCode, QString::fromLatin1(kCardFree)});
+  return {number, registered ? QString() : QStringLiteral("ID卡数据添加失败.")};
 }
 
 namespace {

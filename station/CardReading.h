@@ -38,11 +38,17 @@ inline constexpr char kCardFree[] = "0";
 inline constexpr char kCardInUse[] = "1";
 inline constexpr char kCardStopped[] = "2";
 
+struct CardLookup {
+  // None (after the database's error box) when the lookup itself failed: the caller ends its tick.
+  std::optional<QString> number;
+  // The box the caller shows before it uses the number: "ID卡数据添加失败." when the registration's insert failed
+  // (after the database's own box; the number is used up and still given); empty for none.
+  QString message;
+};
+
 // The card number of the card `identity` (not empty): the number of its registration row, whatever its type or
-// state; a card not yet registered is registered with a new number of `typeCode` and the state "0". When that
-// insert fails, the database's error and "ID卡数据添加失败." are shown, and the number (used up) is still given.
-// Nothing (after the database's error box) when the lookup itself failed: the caller ends its tick.
-std::optional<QString> LookUpOrRegisterCard(ADOConn& db, const QString& identity, const QString& typeCode);
+// state; a card not yet registered is registered with a new number of `typeCode` and the state "0".
+CardLookup LookUpOrRegisterCard(ADOConn& db, const QString& identity, const QString& typeCode);
 
 // What the running numbers are stored behind: nothing, or the card type code of the card (both types count on
 // the one card counter, so the numbers behind either count).

@@ -55,6 +55,8 @@ void CDlgLogin::DoLogin() {
   if (loggedIn) EndDialog(platform::IDOK);
 }
 
+void CDlgLogin::ShowImportText(const QString& text) { platform::MessageBox(nullptr, text); }
+
 bool CDlgLogin::CheckAccount(const QString& digest, QString* message) {
   const PlatformLogin login =
       CheckPlatformAccount(theApp.m_pMySql.get(), PlatformServer::Of(theApp), *theApp.m_adoConn, m_strPhone, digest);
@@ -70,7 +72,7 @@ bool CDlgLogin::CheckAccount(const QString& digest, QString* message) {
   // comes with the next login.
   const QString phone = m_strPhone;
   if (!StartDeviceWorker(WM_DEVTHREAD_CLOUD_SYNC, 0, [&phone](CThreadInfoProc& worker) {
-        worker.m_pLogic = std::make_unique<LogicProcess>();
+        worker.m_pLogic = std::make_unique<LogicProcess>(&CDlgLogin::ShowImportText);
         worker.m_strPhone = phone;
       }))
     SuperLog::Write(2, QStringLiteral("无法启动导入线程，平台数据未导入。"));

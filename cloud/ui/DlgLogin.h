@@ -19,6 +19,9 @@ class CDlgLogin : public platform::CDialog {
   void SaveUserName();
   // "免费注册": one more sign-up picture window each time.
   void ShowSignUpQrCode();
+  // How the import that a login starts tells the person: a box without an owner window, which the worker's
+  // thread waits for.
+  static void ShowImportText(const QString& text);
 
   QString m_strPhone;
   QString m_strPassword;

@@ -13,7 +13,7 @@ bool CDlgQRCode::OnInitDialog() {
       [this](QPainter& painter, const QRect& rect) { DrawQrCode(painter, rect); });
   QFile file(m_strPicturePath);
   if (!file.open(QIODevice::ReadOnly)) return true;
-  m_bPictureLoaded = m_picture.LoadFromMemory(file.readAll());  // a file that is no picture leaves the frame empty
+  m_bPictureLoaded = LoadPicture(m_picture, file.readAll());  // a file that is no picture leaves the frame empty
   return true;
 }
 

@@ -31,13 +31,13 @@ CPicture::~CPicture() { ReleasePicture(); }
 
 bool CPicture::LoadFromMemory(const void* bytes, qint64 size) {
   ReleasePicture();
+  m_strLoadError.clear();
   if (!bytes || size <= 0) return false;
   QByteArray copy;
   try {
     copy = QByteArray(static_cast<const char*>(bytes), size);
   } catch (const std::bad_alloc&) {
-    platform::MessageBox(nullptr, "Can not allocate enough memory\t", "CPicture Error",
-                         platform::MB_OK | platform::MB_ICONERROR);
+    m_strLoadError = QStringLiteral("Can not allocate enough memory\t");
     return false;
   }
   // Only the formats photographs come in are decoded, and never into more memory than a large photograph takes:
@@ -81,6 +81,14 @@ void CPicture::ReleasePicture() {
   m_nWidth = 0;
 }
 
+bool LoadPicture(CPicture& picture, const QByteArray& bytes) {
+  const bool loaded = picture.LoadFromMemory(bytes);
+  if (!picture.LoadError().isEmpty())
+    platform::MessageBox(nullptr, picture.LoadError(), QStringLiteral("CPicture Error"),
+                         platform::MB_OK | platform::MB_ICONERROR);
+  return loaded;
+}
+
 bool ChoosePhotoFile(QWidget* owner, QByteArray& bytes, CPicture& picture) {
   const QString path =
       platform::GetOpenFileName(owner, QStringLiteral("JPG Files (*.jpg)|*.jpg|All Files (*.*)|*.*||"));
@@ -99,7 +107,7 @@ bool ChoosePhotoFile(QWidget* owner, QByteArray& bytes, CPicture& picture) {
   const QByteArray read = file.read(size);
   if (read.size() != size) return false;  // a file read short is as unreadable as one that cannot be opened
   CPicture chosen;
-  if (!chosen.LoadFromMemory(read)) {
+  if (!LoadPicture(chosen, read)) {
     platform::MessageBox(owner, QStringLiteral("所选文件不是图片."));
     return false;
   }

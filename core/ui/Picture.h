@@ -2,6 +2,7 @@
 // One photograph held in memory (students', parents' and staff photographs are JPEG files kept as bytes) and
 // drawn stretched into a rectangle of a window from that window's paint handler.
 #include <QImage>
+#include <QString>
 #include <memory>
 
 class QPainter;
@@ -17,8 +18,9 @@ class CPicture {
   CPicture(CPicture&&) = default;
   CPicture& operator=(CPicture&&) = default;
 
-  // Builds the picture from `size` bytes of an image file; any picture held before is released first. Bytes
-  // that are no image (and zero bytes) leave no picture, show no message and give FALSE.
+  // Builds the picture from `size` bytes of an image file; any picture held before is released first. FALSE
+  // when no picture is held afterwards. It shows nothing: bytes that are no image (and zero bytes) are nothing to
+  // tell, memory that could not be had for the bytes leaves its text in LoadError() for the caller's box.
   bool LoadFromMemory(const void* bytes, qint64 size);
   bool LoadFromMemory(const QByteArray& bytes) { return LoadFromMemory(bytes.constData(), bytes.size()); }
   // Draws the whole picture stretched into `rect` (the aspect ratio is not kept). FALSE without a painter
@@ -29,11 +31,21 @@ class CPicture {
   void ReleasePicture();
 
   bool HasPicture() const { return m_pPicture != nullptr; }
+  // Why the last LoadFromMemory failed, when that is to be told ("Can not allocate enough memory\t"); empty
+  // otherwise.
+  const QString& LoadError() const { return m_strLoadError; }
 
   std::unique_ptr<QImage> m_pPicture;
   int m_nHeight = 0;
   int m_nWidth = 0;
+
+ private:
+  QString m_strLoadError;
 };
+
+// How a window fills its picture from bytes: LoadFromMemory, and the box of a LoadError (titled "CPicture Error",
+// the stop icon, without an owner window) before it returns. The result is LoadFromMemory's.
+bool LoadPicture(CPicture& picture, const QByteArray& bytes);
 
 // "上传照片" of the record and card dialogs: the open-file dialog, then the chosen file read whole. A photograph
 // is stored and sent to the class terminals with every handover, so the file is taken into `bytes` and `picture`

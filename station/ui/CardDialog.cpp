@@ -64,10 +64,11 @@ void CCardDialog::PollCardReader() {
   SetDlgItemText(kReadStatusText, read.statusText);  // a good read clears the last failure
   if (!read.ok() || read.identity.isEmpty()) return;
   // The card stays in the field: the read neither halts it nor tests its type or state (the submit does).
-  const std::optional<QString> number =
+  const CardLookup card =
       LookUpOrRegisterCard(*theApp.m_adoConn, read.identity, QString::fromLatin1(m_kind.cardTypeCode));
-  if (!number) return;
-  m_strElecLabelNo = *number;
+  if (!card.message.isEmpty()) MessageBox(nullptr, card.message);
+  if (!card.number) return;
+  m_strElecLabelNo = *card.number;
   SetDlgItemText(m_kind.cardNumberEdit, m_strElecLabelNo);
 }
 
@@ -162,7 +163,7 @@ void CCardDialog::ShowPhoto(CPicture& picture, const QByteArray& bytes) {
   if (bytes.isEmpty())
     picture.ReleasePicture();  // no face of the previous person beside the new name
   else
-    picture.LoadFromMemory(bytes);
+    LoadPicture(picture, bytes);
   SendMessage(m_kind.drawPhotosMessage);
 }
 

@@ -169,7 +169,7 @@ void CStationDialog::ShowPhoto(CPicture& picture, const QByteArray& photo) {
   if (photo.isEmpty())
     picture.ReleasePicture();  // no face of the previous person beside the new name
   else
-    picture.LoadFromMemory(photo);
+    LoadPicture(picture, photo);
   SendMessage(m_kind.drawPhotos);
 }
 

@@ -153,7 +153,8 @@ void BM_TickAndSubmitLookUps(benchmark::State& state) {
     const QString familyNo = QString::asprintf("2026030%06d", (i * 104729) % kParents);
     ++i;
     const auto start = std::chrono::steady_clock::now();
-    const QString number = LookUpOrRegisterCard(*theApp.m_adoConn, identity, QStringLiteral("02")).value_or(QString());
+    const QString number =
+        LookUpOrRegisterCard(*theApp.m_adoConn, identity, QStringLiteral("02")).number.value_or(QString());
     theApp.m_adoConn->OpenQuery(QStringLiteral("select CardStatus from Tab_ElecLabelInfo where ElecLabelNo = ?"),
                                 {number});
     own.OpenRecordset(QStringLiteral("select * from Tab_FamilyInfo where FamilyNo = ?"), {familyNo})->IsEOF();

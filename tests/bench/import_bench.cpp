@@ -197,7 +197,7 @@ void BM_ImportChildren2000(benchmark::State& state) {
     });
     state.ResumeTiming();
     const auto start = Clock::now();
-    LogicProcess import;
+    LogicProcess import([](const QString& text) { platform::MessageBox(nullptr, text); });
     import.ImportChildren("13900000001");
     const double seconds = Seconds(Clock::now() - start);
     state.PauseTiming();

@@ -58,9 +58,9 @@ class ImportRun : public testsupport::ScratchFolder {
   }
   ~ImportRun() { theApp.Destroy(); }
 
-  // Runs the four steps as the worker does, in order; their results.
+  // Runs the four steps as the worker does after a login, in order; their results.
   QList<bool> importAll(const QString& phone = kPhone) {
-    LogicProcess import;
+    LogicProcess import(&CDlgLogin::ShowImportText);
     return {import.ImportNursery(phone), import.ImportChildren(phone), import.ImportParents(phone),
             import.ImportTeachers(phone)};
   }
@@ -212,7 +212,7 @@ TEST_P(NurseryImport, InsertsTheKindergartenOnceAndMarksIt) {
     ASSERT_TRUE(run.runLocal(c.localSql));
   }
   if (!c.reachable) theApp.m_nRemotePort = testsupport::ClosedLoopbackPort();
-  LogicProcess import;
+  LogicProcess import(&CDlgLogin::ShowImportText);
   EXPECT_EQ(import.ImportNursery(QString::fromUtf8(c.phone)), c.result);
   EXPECT_EQ(run.local("select id, nuid, title from wp_nursery order by id"), c.localRows);
   EXPECT_EQ(run.pending().contains("1:100"), c.entryPending);
@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NurseryImport, testing::ValuesIn(kNurseryCases),
 TEST(PlatformImport, WithoutTheKindergartenRowNoPeopleQueryRuns) {
   ImportRun run;
   REQUIRE_PLATFORM(run, "");
-  LogicProcess import;
+  LogicProcess import(&CDlgLogin::ShowImportText);
   EXPECT_FALSE(import.ImportChildren(kPhone));
   EXPECT_FALSE(import.ImportParents(kPhone));
   EXPECT_FALSE(import.ImportTeachers(kPhone));
@@ -357,7 +357,7 @@ TEST(PlatformImport, APhotographOverTheConfiguredBoundIsNotStored) {
   platform::WritePrivateProfileString("Platform", "MaxPhotoBytes", "2100", run.file("Station.ini"));
   EXPECT_EQ(run.importAll(), (QList<bool>{true, true, true, true}));
   EXPECT_EQ(run.localPhoto("Tab_StudentInfo", "StuImage", "101"), Photo("baby101.jpg"));  // 2,034 bytes
-  EXPECT_TRUE(run.localPhoto("Tab_StudentInfo", "StuImage", "102").isEmpty());         // 2,242 bytes
+  EXPECT_TRUE(run.localPhoto("Tab_StudentInfo", "StuImage", "102").isEmpty());            // 2,242 bytes
   EXPECT_EQ(run.local(kStudents).size(), 3);
   EXPECT_TRUE(run.pending().isEmpty());
 }
@@ -378,7 +378,7 @@ TEST(PlatformImport, AnOwnConnectionThatFailsIsToldOnceAndEachPeopleImportStopsA
   ImportRun run;
   REQUIRE_PLATFORM(run, "");
   ASSERT_TRUE(QFile::rename(run.file("nersery.mdb"), run.file("elsewhere.mdb")));
-  LogicProcess import;
+  LogicProcess import(&CDlgLogin::ShowImportText);
   ASSERT_TRUE(QFile::rename(run.file("elsewhere.mdb"), run.file("nersery.mdb")));
   EXPECT_EQ(run.boxes.texts(), QStringList{"打开数据库失败"});
   EXPECT_TRUE(import.ImportNursery(kPhone));
@@ -392,7 +392,7 @@ TEST(PlatformImport, AnOwnConnectionThatFailsIsToldOnceAndEachPeopleImportStopsA
 TEST(PlatformImport, AStopBetweenPersonsLeavesWholePersonsAndTheRestPending) {
   ImportRun run;
   REQUIRE_PLATFORM(run, "");
-  LogicProcess import;
+  LogicProcess import(&CDlgLogin::ShowImportText);
   ASSERT_TRUE(import.ImportNursery(kPhone));
   auto stop = std::make_shared<std::atomic<bool>>(false);
   import.m_stop = stop;
@@ -535,7 +535,7 @@ TEST(PlatformImport, AcrossItsGroupsEveryChildComesWithItsPhotographsAndIsMarked
   ImportRun run;
   REQUIRE_PLATFORM(run, kThreeGroupsSql);
   run.web.SetAnswer(kGatePath, testsupport::HttpResponse(200, Photo("baby103.jpg"), "image/jpeg"));
-  LogicProcess import;
+  LogicProcess import(&CDlgLogin::ShowImportText);
   ASSERT_TRUE(import.ImportNursery(kPhone));
   EXPECT_TRUE(import.ImportChildren(kPhone));
   EXPECT_TRUE(run.boxes.texts().isEmpty()) << run.boxes.texts().join(';').toStdString();
@@ -565,7 +565,7 @@ TEST(PlatformImport, APlatformLostAfterTheFirstGroupKeepsItsMarkingsShowsOneBoxA
     firstGroupMarked = QTest::qWaitFor([&] { return PendingChildren(run) == secondAndThirdGroups; }, 10000);
     relay.Cut();
   });
-  LogicProcess import;
+  LogicProcess import(&CDlgLogin::ShowImportText);
   ASSERT_TRUE(import.ImportNursery(kPhone));
   EXPECT_TRUE(import.ImportChildren(kPhone));
   EXPECT_TRUE(firstGroupMarked);

@@ -95,7 +95,8 @@ TEST(Picture, BytesThatAreNoPictureLeaveNoneAndShowNoMessage) {
     CPicture picture;
     ASSERT_TRUE(picture.LoadFromMemory(Jpeg(8, 8)));
     EXPECT_FALSE(picture.LoadFromMemory(c.bytes)) << c.name;
-    EXPECT_FALSE(picture.HasPicture()) << c.name;  // the previous picture was released, none is shown
+    EXPECT_FALSE(picture.HasPicture()) << c.name;          // the previous picture was released, none is shown
+    EXPECT_TRUE(picture.LoadError().isEmpty()) << c.name;  // bytes that are no picture are nothing to tell
     QImage canvas(20, 20, QImage::Format_RGB32);
     canvas.fill(Qt::white);
     QPainter p(&canvas);

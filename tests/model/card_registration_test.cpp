@@ -30,11 +30,12 @@ class RegistrationTest : public AdoTest {
 };
 
 TEST_F(RegistrationTest, UnknownCardGetsANewNumberOfItsTypeAndIsFree) {
-  EXPECT_EQ(LookUpOrRegisterCard(*db_, "ABC", kParentCardType), "022026030500001");
-  EXPECT_EQ(LookUpOrRegisterCard(*db_, QStringLiteral("张三"), kStaffCardType), "012026030500002");
+  EXPECT_EQ(LookUpOrRegisterCard(*db_, "ABC", kParentCardType).number, "022026030500001");
+  EXPECT_EQ(LookUpOrRegisterCard(*db_, QStringLiteral("张三"), kStaffCardType).number, "012026030500002");
   EXPECT_EQ(Rows("ABC"), QStringList{"022026030500001 02 0"});
   EXPECT_EQ(Rows(QStringLiteral("张三")), QStringList{"012026030500002 01 0"});
   EXPECT_TRUE(boxes.texts().isEmpty());
+  EXPECT_TRUE(LookUpOrRegisterCard(*db_, "ABC", kParentCardType).message.isEmpty());
 }
 
 TEST_F(RegistrationTest, KnownCardKeepsItsNumberWhateverItsTypeOrState) {
@@ -45,7 +46,7 @@ TEST_F(RegistrationTest, KnownCardKeepsItsNumberWhateverItsTypeOrState) {
                     "values (?, ?, '02', ?)",
                     {identity, QStringLiteral(" 02202601010000%1 ").arg(state), state}));
     for (const char* type : {kParentCardType, kStaffCardType})
-      EXPECT_EQ(LookUpOrRegisterCard(*db_, identity, type), QStringLiteral("02202601010000%1").arg(state));
+      EXPECT_EQ(LookUpOrRegisterCard(*db_, identity, type).number, QStringLiteral("02202601010000%1").arg(state));
   }
   EXPECT_EQ(Counter(), "");  // no number was taken
   EXPECT_EQ(Rows("card-1").size(), 1);
@@ -55,18 +56,19 @@ TEST_F(RegistrationTest, FailedInsertUsesUpTheNumberAndSaysSo) {
   ASSERT_TRUE(
       db_->RunSql("create trigger refuse before insert on Tab_ElecLabelInfo "
                   "begin select raise(abort, 'card table is full'); end"));
-  EXPECT_EQ(LookUpOrRegisterCard(*db_, "ABC", kParentCardType), "022026030500001");
-  const QStringList texts = boxes.texts();
-  ASSERT_EQ(texts.size(), 2);
+  const CardLookup card = LookUpOrRegisterCard(*db_, "ABC", kParentCardType);
+  EXPECT_EQ(card.number, "022026030500001");
+  const QStringList texts = boxes.texts();  // the database's own box; the card's is the caller's, after it
+  ASSERT_EQ(texts.size(), 1);
   EXPECT_TRUE(texts[0].contains("card table is full")) << texts[0].toStdString();
-  EXPECT_EQ(texts[1], QStringLiteral("ID卡数据添加失败."));
+  EXPECT_EQ(card.message, QStringLiteral("ID卡数据添加失败."));
   EXPECT_TRUE(Rows("ABC").isEmpty());
-  EXPECT_EQ(LookUpOrRegisterCard(*db_, "ABC", kParentCardType), "022026030500002");  // the next tick tries again
+  EXPECT_EQ(LookUpOrRegisterCard(*db_, "ABC", kParentCardType).number, "022026030500002");  // the next tick tries again
 }
 
 TEST_F(RegistrationTest, FailedLookupEndsWithoutANumber) {
   ASSERT_TRUE(db_->RunSql("drop table Tab_ElecLabelInfo"));
-  EXPECT_EQ(LookUpOrRegisterCard(*db_, "ABC", kParentCardType), std::nullopt);
+  EXPECT_EQ(LookUpOrRegisterCard(*db_, "ABC", kParentCardType).number, std::nullopt);
   EXPECT_EQ(boxes.texts().size(), 1);  // the database's own error
   EXPECT_EQ(Counter(), "");
 }
