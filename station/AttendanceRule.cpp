@@ -62,7 +62,7 @@ bool AttendanceRule::ProcessRemoteItem(const QString& userId) {
 }
 
 StationTables AttendanceRule::SharedTables() const {
-  return StationTables(m_station.shared, [this](const QString& description) { m_view.ShowDatabaseError(description); });
+  return StationTables(*m_station.shared, [this](const QString& description) { m_view.ShowDatabaseError(description); });
 }
 
 StationTables AttendanceRule::OwnTables() const {

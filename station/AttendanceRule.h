@@ -48,7 +48,7 @@ class AttendanceView {
 
 // What the attendance uses of the station, as the dialog hands it over; each is read when the event needs it.
 struct AttendanceStation {
-  ADOConn& shared;                                      // the shared connection
+  const std::unique_ptr<ADOConn>& shared;               // the shared connection, read at each event
   AdoConnection& own;                                   // the dialog's own connection
   const std::atomic<SetMultCoilFn>& setMultCoil;        // none while the relay driver is not loaded
   const std::atomic<int32_t>& ctrlAddr;                 // the relay controller's address

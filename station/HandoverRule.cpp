@@ -92,7 +92,7 @@ bool HandoverRule::ProcessRemoteItem(const QString& item) {
 }
 
 StationTables HandoverRule::SharedTables() const {
-  return StationTables(m_station.shared, [this](const QString& description) { m_view.ShowDatabaseError(description); });
+  return StationTables(*m_station.shared, [this](const QString& description) { m_view.ShowDatabaseError(description); });
 }
 
 StationTables HandoverRule::OwnTables() const {

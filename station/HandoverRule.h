@@ -63,7 +63,7 @@ class HandoverView {
 
 // What the handover uses of the station, as the dialog hands it over; each is read when the event needs it.
 struct HandoverStation {
-  ADOConn& shared;     // the shared connection
+  const std::unique_ptr<ADOConn>& shared;  // the shared connection, read at each event
   AdoConnection& own;  // the dialog's own connection
   std::function<TerminalHandle(const QString& classCode)> findTerminal;
   const std::atomic<SetMultCoilFn>& setMultCoil;        // none while the relay driver is not loaded

@@ -35,7 +35,7 @@ CDlgSafeConnect* CDlgSafeConnect::Open(QWidget* parent) { return OpenOne(theApp.
 
 CDlgSafeConnect::CDlgSafeConnect(QWidget* parent)
     : CStationDialog(kHandover, parent),
-      m_rule({*theApp.m_adoConn, *m_pConnection,
+      m_rule({theApp.m_adoConn, *m_pConnection,
               [](const QString& classCode) { return theApp.m_tcpServer.FindSocketByName(classCode); },
               theApp.m_pfnSetMultCoil, theApp.m_nCtrlAddr, theApp.m_strClassNo, theApp.m_pVoice, theApp.m_pSpeakToken,
               theApp.m_nLedCount},

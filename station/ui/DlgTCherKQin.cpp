@@ -28,7 +28,7 @@ CDlgTCherKQin* CDlgTCherKQin::Open(QWidget* parent) { return OpenOne(theApp.m_pD
 
 CDlgTCherKQin::CDlgTCherKQin(QWidget* parent)
     : CStationDialog(kAttendance, parent),
-      m_rule({*theApp.m_adoConn, *m_pConnection, theApp.m_pfnSetMultCoil, theApp.m_nCtrlAddr, theApp.m_pVoice,
+      m_rule({theApp.m_adoConn, *m_pConnection, theApp.m_pfnSetMultCoil, theApp.m_nCtrlAddr, theApp.m_pVoice,
               theApp.m_pSpeakToken},
              *this) {}
 

@@ -278,7 +278,7 @@ TEST_P(HandoverRuleCases, ShowSendSwitchAndRecordWhatTheEventGives) {
     ASSERT_NO_FATAL_FAILURE(FillTheVoicesQueue());
   }
   RecordingView view(terminalNames);
-  HandoverRule rule({*shared, own,
+  HandoverRule rule({shared, own,
                      [this](const QString& classCode) {
                        return classCode == QLatin1String("0101") ? classTerminal : TerminalHandle();
                      },
