@@ -101,7 +101,10 @@ int NarrowestWidth(std::span<const Placement> placements) {
 }
 
 AdoRecordsetPtr SharedQuery(const QString& statement, const AdoValues& values) {
-  return theApp.m_adoConn ? theApp.m_adoConn->OpenQuery(statement, values) : AdoRecordset::Failed(NoConnectionText());
+  if (!theApp.m_adoConn) return AdoRecordset::Failed(NoConnectionText());
+  AdoRecordsetPtr rs = theApp.m_adoConn->OpenQuery(statement, values);
+  platform::ShowBoxes(rs->Errors());
+  return rs;
 }
 
 QString Field(const AdoRecordsetPtr& rs, const char* name) {
@@ -199,13 +202,18 @@ bool DeleteFirstConfirmedRow(QWidget* owner, CListCtrlCl& list, const std::funct
 }
 
 long RunDelete(const QString& statement, const AdoValues& values) {
+  if (!theApp.m_adoConn) return -1;
   long changed = 0;
-  if (!theApp.m_adoConn || !theApp.m_adoConn->RunSql(statement, values, &changed)) return -1;
-  return changed;
+  const AdoResult result = theApp.m_adoConn->RunSql(statement, values, &changed);
+  platform::ShowBoxes(result.errors);
+  return result ? changed : -1;
 }
 
 long RunDeleteTogether(const AdoStatements& statements) {
-  return theApp.m_adoConn && theApp.m_adoConn->RunSqlTogether(statements) ? 1 : -1;
+  if (!theApp.m_adoConn) return -1;
+  const AdoResult result = theApp.m_adoConn->RunSqlTogether(statements);
+  platform::ShowBoxes(result.errors);
+  return result ? 1 : -1;
 }
 
 // ---- Dialogs ----

@@ -36,6 +36,9 @@ class RecordingView : public HandoverView {
     shown.push_back("database error: " +
                     (description == NoCurrentRecordText() ? QStringLiteral("no current record") : description));
   }
+  void ShowDatabaseTexts(const QStringList& texts) override {
+    for (const QString& text : texts) shown.push_back("database box " + text);
+  }
   void ShowMessage(const QString& text) override { shown.push_back("box " + text); }
   void SendRecords(const HandoverEventValues& v) override {
     const auto name = m_terminalNames.find(v.terminal.get());
