@@ -401,8 +401,8 @@ bool LogicProcess::ImportNursery(const QString& phone) {
     return true;
   }
   for (const NurseryRow& row : rows) {
-    const AdoResult stored =
-        theApp.m_adoConn->RunSql("insert into [wp_nursery] (id, nuid, title) values (?, ?, ?)", {row.id, row.nuid, row.title});
+    const AdoResult stored = theApp.m_adoConn->RunSql("insert into [wp_nursery] (id, nuid, title) values (?, ?, ?)",
+                                                      {row.id, row.nuid, row.title});
     Tell(stored.errors);
     if (!stored) continue;  // that row is not marked
     if (!link.Step([&](MySQLConn& conn) { MarkImported(conn, kMarkNursery, {{ansiPhone}}); })) TellUnreachable();

@@ -20,8 +20,8 @@ enum class PlatformLoginOutcome {
 
 struct PlatformLogin {
   PlatformLoginOutcome outcome;
-  QString message;         // the box to show for the outcome; empty for none
-  bool superUser = false;  // phone and password matched the super-user's account
+  QString message;                 // the box to show for the outcome; empty for none
+  bool superUser = false;          // phone and password matched the super-user's account
   QStringList databaseTexts = {};  // the local database's boxes of a failed step, shown before `message`
 
   // Phone and password matched: the account is the one logged in, even when its local copy failed.

@@ -89,7 +89,8 @@ QStringList CCardMngView::RebuildStatements() {
 QString CCardMngView::QueryStatement(AdoValues& values) {
   // Each statement on its own: one that fails is shown, and the query goes on with the scratch tables as they are.
   if (theApp.m_adoConn)
-    for (const QString& statement : RebuildStatements()) platform::ShowBoxes(theApp.m_adoConn->RunSql(statement).errors);
+    for (const QString& statement : RebuildStatements())
+      platform::ShowBoxes(theApp.m_adoConn->RunSql(statement).errors);
   return CRecordView::QueryStatement(values);
 }
 
