@@ -63,7 +63,7 @@ void CDlgOperator::ListOperators() {
   ReadEdits();
   AdoRecordsetPtr rs = records::SharedQuery(QStringLiteral("select * from Operator"));
   m_listOperators->DeleteAllItems();
-  if (!rs->IsOpen()) return;  // the connection has shown why
+  if (!rs->IsOpen()) return;  // the database's text has been shown
   for (int n = 0; !rs->IsEOF(); rs->MoveNext(), ++n) {
     m_listOperators->InsertItem(n, QString::number(n));
     // The name as stored: the delete and the super-user test go by this text, and "abc " is not "abc".
@@ -85,7 +85,7 @@ void CDlgOperator::AddOperator() {
   // One account per name: a delete removes every account of its name, and would take the first one along.
   AdoRecordsetPtr named =
       records::SharedQuery(QStringLiteral("select count(*) from Operator where OpName = ?"), {m_strOpName});
-  if (!named->IsOpen()) return;  // the connection has shown why
+  if (!named->IsOpen()) return;  // the database's text has been shown
   if (!named->IsEOF() && named->GetCollect(0).toInt() > 0) {
     MessageBox(this, QStringLiteral("该用户名已存在."));
     return;
@@ -141,7 +141,7 @@ void CDlgModPwd::ChangeOperatorPassword() {
   const CMD5 md5;
   AdoRecordsetPtr rs = records::SharedQuery(QStringLiteral("select OpName, OpPwd from Operator where OpName = ?"),
                                             {theApp.m_strLoginTel});
-  if (!rs->IsOpen()) {  // the connection has shown why
+  if (!rs->IsOpen()) {  // the database's text has been shown
     DestroyWindow();
     return;
   }

@@ -459,7 +459,7 @@ void CRecordView::Query() {
   if (m_description.emptiedBeforeQuery) m_list->DeleteAllItems();
   AdoValues values;
   const QString statement = QueryStatement(values);
-  AdoRecordsetPtr rs = SharedQuery(statement, values);  // a failure is shown once, by the connection
+  AdoRecordsetPtr rs = SharedQuery(statement, values);  // a failure is shown once, by SharedQuery
   m_list->DeleteAllItems();
   for (int n = 0; rs->IsOpen() && !rs->IsEOF(); rs->MoveNext(), ++n) {
     const int row = m_list->InsertItem(n, QString::number(n));
