@@ -90,10 +90,11 @@ void MarkImported(MySQLConn& conn, const char* statement, const std::vector<std:
   mysql_autocommit(&conn.m_mysql, 1);
 }
 
-// The local [wp_nursery] rows of the phone, through the shared connection. False when the query failed (the
-// shared connection has shown why); `lastId` is the trimmed id of the last row, empty without a row.
-bool LocalNursery(const QString& phone, int* count, QString* lastId) {
+// The local [wp_nursery] rows of the phone, through the shared connection. False when the query failed, with
+// the texts that say why in `errors`; `lastId` is the trimmed id of the last row, empty without a row.
+bool LocalNursery(const QString& phone, int* count, QString* lastId, QStringList* errors) {
   const AdoRecordsetPtr rs = theApp.m_adoConn->OpenQuery("select * from [wp_nursery] where nuid = ?", {phone});
+  *errors = rs->Errors();
   if (!rs->IsOpen()) return false;
   *count = 0;
   for (; !rs->IsEOF(); rs->MoveNext()) {
@@ -360,7 +361,10 @@ void LogicProcess::TellUnreachable() const { Tell(QString::fromUtf16(kPlatformUn
 bool LogicProcess::ImportNursery(const QString& phone) {
   if (phone.isEmpty()) return false;
   int known = 0;
-  if (!LocalNursery(phone, &known, nullptr) || known > 0) return true;
+  QStringList errors;
+  const bool asked = LocalNursery(phone, &known, nullptr, &errors);
+  Tell(errors);
+  if (!asked || known > 0) return true;
 
   const std::string ansiPhone = platform::ToAnsi(phone);
   PlatformLink link;
@@ -397,9 +401,10 @@ bool LogicProcess::ImportNursery(const QString& phone) {
     return true;
   }
   for (const NurseryRow& row : rows) {
-    if (!theApp.m_adoConn->RunSql("insert into [wp_nursery] (id, nuid, title) values (?, ?, ?)",
-                                  {row.id, row.nuid, row.title}))
-      continue;  // its box was shown; that row is not marked
+    const AdoResult stored = theApp.m_adoConn->RunSql("insert into [wp_nursery] (id, nuid, title) values (?, ?, ?)",
+                                                      {row.id, row.nuid, row.title});
+    Tell(stored.errors);
+    if (!stored) continue;  // that row is not marked
     if (!link.Step([&](MySQLConn& conn) { MarkImported(conn, kMarkNursery, {{ansiPhone}}); })) TellUnreachable();
   }
   return true;
@@ -413,7 +418,11 @@ bool LogicProcess::ImportPeople(const Role& role, const QString& phone) {
   if (phone.isEmpty()) return false;
   int known = 0;
   QString nurseryId;
-  if (!LocalNursery(phone, &known, &nurseryId)) return true;  // the shared connection has shown why
+  QStringList errors;
+  if (!LocalNursery(phone, &known, &nurseryId, &errors)) {
+    Tell(errors);
+    return true;
+  }
   // Without the kindergarten's row no query runs: an empty id could match empty or zero ids of others.
   if (known == 0) return false;
   const std::string ansiNursery = platform::ToAnsi(nurseryId);
@@ -535,7 +544,8 @@ bool LogicProcess::ImportPeople(const Role& role, const QString& phone) {
     {
       const AdoRecordsetPtr rs =
           theApp.m_adoConn->OpenQuery(QStringLiteral("select count(*) from %1 where UserID = ?").arg(role.table), {id});
-      if (!rs->IsOpen()) return end(true);  // the shared connection has shown why
+      Tell(rs->Errors());
+      if (!rs->IsOpen()) return end(true);
       existing = int(rs->GetCollect(0).toInt());
       rs->Close();
     }

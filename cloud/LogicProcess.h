@@ -19,6 +19,7 @@
 // comes again at the next login as an update.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -71,6 +72,9 @@ class LogicProcess {
   bool StopRequested() const { return m_stop && m_stop->load(); }
   void Tell(const QString& text) const {
     if (m_report) m_report(text);
+  }
+  void Tell(const QStringList& texts) const {
+    for (const QString& text : texts) Tell(text);
   }
   void TellUnreachable() const;
 

@@ -43,16 +43,18 @@ PlatformLogin CheckPlatformAccount(MySQLConn* conn, const PlatformServer& server
     return {PlatformLoginOutcome::UnknownPhone, QStringLiteral("主人，手机号错了.")};
   if (row.password != digest) return {PlatformLoginOutcome::WrongPassword, QStringLiteral("主人，密码错了.")};
   const bool superUser = row.tel == QLatin1String(kSuperUserTel);
-  // The local copy: one row per account that ever logged in here, never changed afterwards. A failed count has
-  // shown the database's description and ends the attempt; a failed insert has shown its message and the login
-  // goes on.
+  // The local copy: one row per account that ever logged in here, never changed afterwards. A failed count ends
+  // the attempt; after a failed insert the login goes on. Either gives the database's texts.
   const AdoRecordsetPtr rs = local.OpenQuery("select * from [wp_user] where tel = ?", {row.tel});
-  if (!rs->IsOpen()) return {PlatformLoginOutcome::LocalCopyFailed, {}, superUser};
+  if (!rs->IsOpen()) return {PlatformLoginOutcome::LocalCopyFailed, {}, superUser, rs->Errors()};
   long known = 0;
   for (; !rs->IsEOF(); rs->MoveNext()) ++known;
   rs->Close();
+  QStringList texts;
   if (known == 0)
-    local.RunSql("insert into [wp_user] (id, fullname, sex, year, tel, addr) values (?, ?, ?, ?, ?, ?)",
-                 {row.id, row.fullname, row.sex, row.year, row.tel, row.addr});
-  return {PlatformLoginOutcome::LoggedIn, {}, superUser};
+    texts = local
+                .RunSql("insert into [wp_user] (id, fullname, sex, year, tel, addr) values (?, ?, ?, ?, ?, ?)",
+                        {row.id, row.fullname, row.sex, row.year, row.tel, row.addr})
+                .errors;
+  return {PlatformLoginOutcome::LoggedIn, {}, superUser, texts};
 }

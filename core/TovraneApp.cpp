@@ -64,7 +64,7 @@ void CTovraneApp::SetDefaults() {
 
 void CTovraneApp::Create() {
   // A file of an earlier version is brought up to today's form before any connection uses it; a file that
-  // cannot be opened is left to the connection, which logs and shows why.
+  // cannot be opened is left to the connection, which logs why (OpenError() is shown by the start-up).
   const QString database = platform::AppFolder() + QStringLiteral("nersery.mdb");
   QString upgradeError;
   const bool upgraded = !QFileInfo::exists(database) || UpgradeStationDatabase(database, &upgradeError);

@@ -58,6 +58,10 @@ int MessageBox(QObject* owner, const QString& text, const QString& caption, unsi
   return answer;
 }
 
+void ShowBoxes(const QStringList& texts) {
+  for (const QString& text : texts) MessageBox(nullptr, text, QString(), MB_OK);
+}
+
 void InstallBoxAnswerer(BoxAnswerer answerer) {
   std::lock_guard lock(g_mutex);
   g_answerer = std::move(answerer);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QObject;
@@ -30,6 +31,9 @@ struct BoxRequest {
 };
 
 int MessageBox(QObject* owner, const QString& text, const QString& caption = QString(), unsigned type = MB_OK);
+// One box each for `texts`, in their order, without an owner window: how a window shows the texts a lower layer
+// gave back (the shared database connection's, for one).
+void ShowBoxes(const QStringList& texts);
 
 // What shows a box on the user-interface thread and gives the person's answer: installed by the user-interface
 // layer when the application is set up. Without one (a program without windows) a box's text goes to the log

@@ -13,7 +13,10 @@ namespace {
 constexpr char kChoose[] = "请选择";
 
 bool RunStatement(const QString& statement, const AdoValues& values = {}) {
-  return theApp.m_adoConn && theApp.m_adoConn->RunSql(statement, values);
+  if (!theApp.m_adoConn) return false;
+  const AdoResult result = theApp.m_adoConn->RunSql(statement, values);
+  platform::ShowBoxes(result.errors);
+  return result.ok;
 }
 
 }  // namespace

@@ -46,11 +46,11 @@ class CAddClassDlg : public platform::CDialog {
 
  private:
   // Fills a code list with "请选择" (none selected) and the codes of `statement`; a failing statement leaves the
-  // list as it was (the connection has shown why).
+  // list as it was (the database's text has been shown).
   void FillCodeList(int id, const QString& statement, const AdoValues& values = {});
   // The next number of a "+": the scratch copy of the pool made by `copy` (after the old one is dropped), then
   // the number after the highest code that `codes` reads from it, by number ("100" is above "99"). Nothing
-  // when making the copy or reading it failed (the connection has shown why).
+  // when making the copy or reading it failed (the database's text has been shown).
   static std::optional<int> NextNumber(const QString& copy, const QString& codes, const AdoValues& values,
                                        int prefixLength);
   // True when the code is a chosen one, not empty or "请选择".

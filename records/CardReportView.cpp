@@ -87,10 +87,10 @@ QStringList CCardMngView::RebuildStatements() {
 }
 
 QString CCardMngView::QueryStatement(AdoValues& values) {
-  // Each statement on its own: one that fails has been shown by the connection, and the query goes on with the
-  // scratch tables as they are.
+  // Each statement on its own: one that fails is shown, and the query goes on with the scratch tables as they are.
   if (theApp.m_adoConn)
-    for (const QString& statement : RebuildStatements()) theApp.m_adoConn->RunSql(statement);
+    for (const QString& statement : RebuildStatements())
+      platform::ShowBoxes(theApp.m_adoConn->RunSql(statement).errors);
   return CRecordView::QueryStatement(values);
 }
 

@@ -36,7 +36,9 @@ void CDlgInfoModify::SubmitGradeOrClass() {
                             GetDlgItemText(IDC_LINKMAN), GetDlgItemText(IDC_LINKTEL),
                             GetDlgItemText(m_bClassRow ? IDC_CLASSCODE : IDC_GRADECODE)};
   long changed = 0;
-  if (!theApp.m_adoConn->RunSql(statement, values, &changed)) return;  // the connection has shown why
+  const AdoResult result = theApp.m_adoConn->RunSql(statement, values, &changed);
+  platform::ShowBoxes(result.errors);
+  if (!result) return;
   // A record deleted meanwhile: nothing was changed, so nothing is reported as done.
   if (changed == 0) {
     MessageBox(this, QStringLiteral("数据修改失败."));

@@ -16,7 +16,10 @@ namespace {
 const QString kSuperUser = QStringLiteral("sorel");
 
 bool RunStatement(const QString& statement, const AdoValues& values) {
-  return theApp.m_adoConn && theApp.m_adoConn->RunSql(statement, values);
+  if (!theApp.m_adoConn) return false;
+  const AdoResult result = theApp.m_adoConn->RunSql(statement, values);
+  platform::ShowBoxes(result.errors);
+  return result.ok;
 }
 
 }  // namespace
@@ -60,7 +63,7 @@ void CDlgOperator::ListOperators() {
   ReadEdits();
   AdoRecordsetPtr rs = records::SharedQuery(QStringLiteral("select * from Operator"));
   m_listOperators->DeleteAllItems();
-  if (!rs->IsOpen()) return;  // the connection has shown why
+  if (!rs->IsOpen()) return;  // the database's text has been shown
   for (int n = 0; !rs->IsEOF(); rs->MoveNext(), ++n) {
     m_listOperators->InsertItem(n, QString::number(n));
     // The name as stored: the delete and the super-user test go by this text, and "abc " is not "abc".
@@ -82,7 +85,7 @@ void CDlgOperator::AddOperator() {
   // One account per name: a delete removes every account of its name, and would take the first one along.
   AdoRecordsetPtr named =
       records::SharedQuery(QStringLiteral("select count(*) from Operator where OpName = ?"), {m_strOpName});
-  if (!named->IsOpen()) return;  // the connection has shown why
+  if (!named->IsOpen()) return;  // the database's text has been shown
   if (!named->IsEOF() && named->GetCollect(0).toInt() > 0) {
     MessageBox(this, QStringLiteral("该用户名已存在."));
     return;
@@ -138,7 +141,7 @@ void CDlgModPwd::ChangeOperatorPassword() {
   const CMD5 md5;
   AdoRecordsetPtr rs = records::SharedQuery(QStringLiteral("select OpName, OpPwd from Operator where OpName = ?"),
                                             {theApp.m_strLoginTel});
-  if (!rs->IsOpen()) {  // the connection has shown why
+  if (!rs->IsOpen()) {  // the database's text has been shown
     DestroyWindow();
     return;
   }

@@ -101,7 +101,10 @@ int NarrowestWidth(std::span<const Placement> placements) {
 }
 
 AdoRecordsetPtr SharedQuery(const QString& statement, const AdoValues& values) {
-  return theApp.m_adoConn ? theApp.m_adoConn->OpenQuery(statement, values) : AdoRecordset::Failed(NoConnectionText());
+  if (!theApp.m_adoConn) return AdoRecordset::Failed(NoConnectionText());
+  AdoRecordsetPtr rs = theApp.m_adoConn->OpenQuery(statement, values);
+  platform::ShowBoxes(rs->Errors());
+  return rs;
 }
 
 QString Field(const AdoRecordsetPtr& rs, const char* name) {
@@ -199,13 +202,18 @@ bool DeleteFirstConfirmedRow(QWidget* owner, CListCtrlCl& list, const std::funct
 }
 
 long RunDelete(const QString& statement, const AdoValues& values) {
+  if (!theApp.m_adoConn) return -1;
   long changed = 0;
-  if (!theApp.m_adoConn || !theApp.m_adoConn->RunSql(statement, values, &changed)) return -1;
-  return changed;
+  const AdoResult result = theApp.m_adoConn->RunSql(statement, values, &changed);
+  platform::ShowBoxes(result.errors);
+  return result ? changed : -1;
 }
 
 long RunDeleteTogether(const AdoStatements& statements) {
-  return theApp.m_adoConn && theApp.m_adoConn->RunSqlTogether(statements) ? 1 : -1;
+  if (!theApp.m_adoConn) return -1;
+  const AdoResult result = theApp.m_adoConn->RunSqlTogether(statements);
+  platform::ShowBoxes(result.errors);
+  return result ? 1 : -1;
 }
 
 // ---- Dialogs ----
@@ -451,7 +459,7 @@ void CRecordView::Query() {
   if (m_description.emptiedBeforeQuery) m_list->DeleteAllItems();
   AdoValues values;
   const QString statement = QueryStatement(values);
-  AdoRecordsetPtr rs = SharedQuery(statement, values);  // a failure is shown once, by the connection
+  AdoRecordsetPtr rs = SharedQuery(statement, values);  // a failure is shown once, by SharedQuery
   m_list->DeleteAllItems();
   for (int n = 0; rs->IsOpen() && !rs->IsEOF(); rs->MoveNext(), ++n) {
     const int row = m_list->InsertItem(n, QString::number(n));

@@ -74,7 +74,7 @@ struct Condition {
 };
 
 // A query on the shared connection, which exists while the program runs; without it nothing is listed. A
-// failing statement is shown once, by the connection.
+// failing statement's texts are shown once, before it returns.
 AdoRecordsetPtr SharedQuery(const QString& statement, const AdoValues& values = {});
 // The trimmed text of a field of the current row (NULL gives an empty text).
 QString Field(const AdoRecordsetPtr& rs, const char* name);
@@ -113,7 +113,7 @@ class GradeClassFilter {
 };
 
 // The delete of one row, made from what the row held when the walk began: the number of rows it removes, or
-// -1 when the statement failed and the connection has shown why.
+// -1 when the statement failed and the database's text has been shown.
 using RowDelete = std::function<long()>;
 // The delete walk of a record window: from the top, each selected row is asked about ("确认要删除？", Yes and
 // No) until one is answered Yes; that one's delete runs. Every selected row's delete is made by `prepare`
@@ -121,11 +121,10 @@ using RowDelete = std::function<long()>;
 // delete that removed no row counts as failed. True when a row was deleted ("删除成功." shown), false
 // otherwise ("删除失败." shown when a Yes failed).
 bool DeleteFirstConfirmedRow(QWidget* owner, CListCtrlCl& list, const std::function<RowDelete(int row)>& prepare);
-// A delete statement on the shared connection: the rows it removed, -1 when it failed.
+// A delete statement on the shared connection: the rows it removed, -1 when it failed (its texts shown).
 long RunDelete(const QString& statement, const AdoValues& values);
 // The statements of one delete as one transaction on the shared connection (AdoStatement::mustChangeRow marks
-// one that must remove a row): 1 when all were stored, -1 when they were rolled back and the connection has
-// shown why.
+// one that must remove a row): 1 when all were stored, -1 when they were rolled back and why has been shown.
 long RunDeleteTogether(const AdoStatements& statements);
 
 // ---- The record view ----

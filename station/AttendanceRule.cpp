@@ -21,7 +21,7 @@ bool AttendanceRule::ProcessCard(const QString& cardText) {
     m_values = AttendanceEventValues();
     // The card's number; an unregistered card ends the event.
     const std::optional<QString> cardNumber = SharedTables().CardNumber(cardText);
-    if (!cardNumber) return false;  // the shared connection has shown the database's error
+    if (!cardNumber) return false;  // the database's error has been shown
     m_values.cardNumber = *cardNumber;
     // Only a staff card clocks in.
     if (m_values.cardNumber.size() < 2 || m_values.cardNumber[1] != QLatin1Char(kStaffCardType[1])) return false;
@@ -62,7 +62,9 @@ bool AttendanceRule::ProcessRemoteItem(const QString& userId) {
 }
 
 StationTables AttendanceRule::SharedTables() const {
-  return StationTables(*m_station.shared, [this](const QString& description) { m_view.ShowDatabaseError(description); });
+  return StationTables(
+      *m_station.shared, [this](const QString& description) { m_view.ShowDatabaseError(description); },
+      [this](const QStringList& texts) { m_view.ShowDatabaseTexts(texts); });
 }
 
 StationTables AttendanceRule::OwnTables() const {

@@ -37,6 +37,8 @@ class AttendanceView {
   virtual void ShowTime(const QString& time) = 0;
   // The database's description of a failed step.
   virtual void ShowDatabaseError(const QString& description) = 0;
+  // The shared connection's texts of a failed step, one box each, whatever else the view does with errors.
+  virtual void ShowDatabaseTexts(const QStringList& texts) = 0;
   // A box of the event ("未进行配卡.", "语音播放失败.").
   virtual void ShowMessage(const QString& text) = 0;
   // The staff attendance history window is told of the new row: `source` is "device" or "weixin".

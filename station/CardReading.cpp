@@ -74,19 +74,22 @@ CardReadResult CardReadSequence(long h, const QString& keyHex) {
 
 CardLookup LookUpOrRegisterCard(ADOConn& db, const QString& identity, const QString& typeCode) {
   AdoRecordsetPtr rs = db.OpenQuery(QStringLiteral("select * from Tab_ElecLabelInfo where ElecLabel = ?"), {identity});
-  if (!rs->IsOpen()) return {};  // the connection has shown the database's error
+  if (!rs->IsOpen()) return {std::nullopt, rs->Errors()};
   QString number;
   for (; !rs->IsEOF(); rs->MoveNext()) {
     const AdoValue value = rs->GetCollect(QStringLiteral("ElecLabelNo"));
     if (!value.IsNull()) number = value.toString().trimmed();
   }
-  if (!number.isEmpty()) return {number, QString()};
-  number = DailyCounter(db, kCardNumber, typeCode);
-  const bool registered =
+  if (!number.isEmpty()) return {number, {}};
+  CardLookup card;
+  card.number = DailyCounter(db, card.messages, kCardNumber, typeCode);
+  const AdoResult registered =
       db.RunSql(QStringLiteral("insert into Tab_ElecLabelInfo (ElecLabel, ElecLabelNo, CardTypeCode, CardStatus) "
                                "values (?, ?, ?, ?)"),
-                {identity, number, typeCode, QString::fromLatin1(kCardFree)});
-  return {number, registered ? QString() : QStringLiteral("ID卡数据添加失败.")};
+                {identity, *card.number, typeCode, QString::fromLatin1(kCardFree)});
+  card.messages << registered.errors;
+  if (!registered) card.messages << QStringLiteral("ID卡数据添加失败.");
+  return card;
 }
 
 namespace {
@@ -160,8 +163,13 @@ QString DailyCounter(AdoConnection& db, const DailyNumber& number, const QString
       [&db](const QString& statement, const AdoValues& values) { return db.OpenRecordset(statement, values); }, kind);
 }
 
-QString DailyCounter(ADOConn& db, const DailyNumber& number, const QString& prefix) {
+QString DailyCounter(ADOConn& db, QStringList& errors, const DailyNumber& number, const QString& prefix) {
   return TakeNumber(
       number, prefix,
-      [&db](const QString& statement, const AdoValues& values) { return db.OpenQuery(statement, values); }, {});
+      [&db, &errors](const QString& statement, const AdoValues& values) {
+        AdoRecordsetPtr rs = db.OpenQuery(statement, values);
+        errors << rs->Errors();
+        return rs;
+      },
+      {});
 }

@@ -2,6 +2,7 @@
 // What the station dialogs share about cards: the read of the card on the reader, the lookup and registration
 // of a card, and the daily running numbers. All of it runs on the user-interface thread.
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <span>
 
@@ -39,11 +40,12 @@ inline constexpr char kCardInUse[] = "1";
 inline constexpr char kCardStopped[] = "2";
 
 struct CardLookup {
-  // None (after the database's error box) when the lookup itself failed: the caller ends its tick.
+  // None when the lookup itself failed (`messages` says why): the caller ends its tick.
   std::optional<QString> number;
-  // The box the caller shows before it uses the number: "ID卡数据添加失败." when the registration's insert failed
-  // (after the database's own box; the number is used up and still given); empty for none.
-  QString message;
+  // The boxes the caller shows, in their order, before it uses the number: the database's texts of a failed
+  // step, then "ID卡数据添加失败." when the registration's insert failed (the number is used up and still given);
+  // empty for none.
+  QStringList messages;
 };
 
 // The card number of the card `identity` (not empty): the number of its registration row, whatever its type or
@@ -88,7 +90,7 @@ QString DailyCounter(const DailyNumber& number, const QString& prefix = QString(
 // The same, and the number is always above the day's numbers already in its table, read through `db` (for a
 // table of two kinds, only those of the kind `kind`): a stored counter that is no number (a damaged or emptied
 // file) or stands behind them is set right, with a level-2 line saying so. A failed read counts as no number
-// (the shared connection has shown its box).
+// (on the shared connection, its texts are added to `errors` for the caller to show).
 QString DailyCounter(AdoConnection& db, const DailyNumber& number, const QString& prefix = QString(),
                      const QString& kind = QString());
-QString DailyCounter(ADOConn& db, const DailyNumber& number, const QString& prefix = QString());
+QString DailyCounter(ADOConn& db, QStringList& errors, const DailyNumber& number, const QString& prefix = QString());

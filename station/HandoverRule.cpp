@@ -92,7 +92,9 @@ bool HandoverRule::ProcessRemoteItem(const QString& item) {
 }
 
 StationTables HandoverRule::SharedTables() const {
-  return StationTables(*m_station.shared, [this](const QString& description) { m_view.ShowDatabaseError(description); });
+  return StationTables(
+      *m_station.shared, [this](const QString& description) { m_view.ShowDatabaseError(description); },
+      [this](const QStringList& texts) { m_view.ShowDatabaseTexts(texts); });
 }
 
 StationTables HandoverRule::OwnTables() const {

@@ -48,6 +48,8 @@ class HandoverView {
   virtual void EmptyPerson(Person person) = 0;
   // The database's description of a failed step.
   virtual void ShowDatabaseError(const QString& description) = 0;
+  // The shared connection's texts of a failed step, one box each, whatever else the view does with errors.
+  virtual void ShowDatabaseTexts(const QStringList& texts) = 0;
   // A box of the event ("语音播放失败.").
   virtual void ShowMessage(const QString& text) = 0;
   // The child's and the parent's records with their photographs to the terminal of the event's values.

@@ -12,7 +12,9 @@ QByteArray FieldPhoto(const AdoRecordsetPtr& rs, const char* column) {
 AdoRecordsetPtr StationTables::Query(const QString& statement, const AdoValues& values) const {
   if (m_shared) {
     AdoRecordsetPtr rs = m_shared->OpenQuery(statement, values);
-    return rs->IsOpen() ? rs : nullptr;  // the shared connection has shown the database's error
+    if (rs->IsOpen()) return rs;
+    m_sharedTexts(rs->Errors());
+    return nullptr;
   }
   AdoRecordsetPtr rs = m_own->OpenRecordset(statement, values);
   if (rs->IsOpen()) return rs;

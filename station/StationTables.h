@@ -3,12 +3,13 @@
 // names, the nursery id and the history rows, as the handover and attendance rules and the card dialogs run
 // them. Nothing here shows a window.
 //
-// The statements run on one connection, the shared one or a caller's own. The shared connection shows a failed
-// statement in its own box; on a connection of one's own the database's description goes to `error`, and so
-// does a missing row that a look-up expects (the text of reading a field of an empty result). A statement that
-// failed gives nothing.
+// The statements run on one connection, the shared one or a caller's own. The texts of a failed statement on
+// the shared connection go to `sharedTexts`, which shows them as the shared connection's boxes; on a connection
+// of one's own the database's description goes to `error`, and so does (on either) a missing row that a look-up
+// expects (the text of reading a field of an empty result). A statement that failed gives nothing.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -18,8 +19,10 @@
 class StationTables {
  public:
   using Error = std::function<void(const QString& description)>;
+  using Texts = std::function<void(const QStringList& texts)>;
 
-  StationTables(ADOConn& shared, Error error) : m_shared(&shared), m_error(std::move(error)) {}
+  StationTables(ADOConn& shared, Error error, Texts sharedTexts)
+      : m_shared(&shared), m_error(std::move(error)), m_sharedTexts(std::move(sharedTexts)) {}
   StationTables(AdoConnection& own, Error error) : m_own(&own), m_error(std::move(error)) {}
 
   // The card number registered for the card identity `cardText`: the last row's; empty without a row.
@@ -47,7 +50,7 @@ class StationTables {
                        const QString& userId, const QString& timeText) const;
 
  private:
-  // Null after the statement's failure has been shown or given to `error`.
+  // Null after the statement's failure has been given to `sharedTexts` or `error`.
   AdoRecordsetPtr Query(const QString& statement, const AdoValues& values) const;
   // The first row's `column` of a look-up that expects a row.
   std::optional<QString> ExpectedText(const QString& statement, const QString& code, const char* column) const;
@@ -57,6 +60,7 @@ class StationTables {
   ADOConn* m_shared = nullptr;
   AdoConnection* m_own = nullptr;
   Error m_error;
+  Texts m_sharedTexts;
 };
 
 // A field's text without surrounding blanks; NULL gives the empty text.

@@ -60,6 +60,7 @@ void CDlgLogin::ShowImportText(const QString& text) { platform::MessageBox(nullp
 bool CDlgLogin::CheckAccount(const QString& digest, QString* message) {
   const PlatformLogin login =
       CheckPlatformAccount(theApp.m_pMySql.get(), PlatformServer::Of(theApp), *theApp.m_adoConn, m_strPhone, digest);
+  platform::ShowBoxes(login.databaseTexts);
   *message = login.message;
   if (login.AccountMatched()) theApp.m_strLoginTel = m_strPhone;
   if (login.superUser) {

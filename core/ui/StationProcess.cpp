@@ -7,6 +7,7 @@
 #include "cloud/PlatformWebService.h"
 #include "core/SuperLog.h"
 #include "core/TovraneApp.h"
+#include "platform/ado/adoconn.h"
 #include "platform/appfolder.h"
 #include "platform/diag.h"
 #include "platform/stop_signals.h"
@@ -19,6 +20,11 @@ namespace stationprocess {
 void PrepareProcess() {
   signal(SIGPIPE, SIG_IGN);  // a peer that went away must not end the program
   platform::ExportUserRuntimeFolder();
+}
+
+void CreateApplication() {
+  theApp.Create();
+  if (const QString why = theApp.m_adoConn->OpenError(); !why.isEmpty()) platform::MessageBox(nullptr, why);
 }
 
 int Run(QApplication& app, const std::function<void()>& whenRunning) {
@@ -34,7 +40,7 @@ int Run(QApplication& app, const std::function<void()>& whenRunning) {
   // The log first, so that it holds why the database cannot be had before the shared connection's box says it.
   SuperLog::Start();
   platform::SetDiagSink([](int level, const QString& text) { SuperLog::Write(level, text); });
-  theApp.Create();
+  CreateApplication();
   CreatePlatformProxies();
 
   // A stop asked for while a box of the set-up waited skips start-up; one during start-up, the event loop.

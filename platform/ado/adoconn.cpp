@@ -1,20 +1,14 @@
 // ADOConn: the application's shared connection to "nersery.mdb", used by the user-interface thread and the
-// import worker. Each operation holds m_lock only while it touches the connection; its message boxes are shown
-// after the lock is released, and a query returns the recordset it made itself, so a box's event loop (in which
-// other queries may run) can never swap the result.
+// import worker. Each operation holds m_lock only while it touches the connection and returns the texts of its
+// failure with its result, never kept on the connection (the two threads would read each other's); its caller
+// shows them after the lock is released. A query returns the recordset it made itself, so a box's event loop (in
+// which other queries may run) can never swap the result.
 #include "platform/ado/adoconn.h"
 
 #include <new>
 
 #include "platform/appfolder.h"
 #include "platform/diag.h"
-#include "platform/msgbox.h"
-
-namespace {
-void ShowBoxes(const QStringList& texts) {
-  for (const QString& text : texts) platform::MessageBox(nullptr, text, QString(), platform::MB_OK);
-}
-}  // namespace
 
 QString NoConnectionText() { return QStringLiteral("无法建立数据库连接"); }
 
@@ -54,7 +48,7 @@ QString ADOConn::OpenError() {
   return OpenErrorLocked();
 }
 
-void ADOConn::OpenConnection() {
+QStringList ADOConn::OpenConnection() {
   QStringList boxes;
   {
     std::lock_guard lock(m_lock);
@@ -62,57 +56,46 @@ void ADOConn::OpenConnection() {
   }
   // The log says it too, and first: nobody may be at the screen to read the box.
   for (const QString& text : boxes) platform::Diag(2, QStringLiteral("打开数据库失败：") + text);
-  ShowBoxes(boxes);
+  return boxes;
 }
 
 AdoRecordsetPtr ADOConn::OpenQuery(const QString& statement, const AdoValues& values) {
-  QStringList boxes;
-  AdoRecordsetPtr rs;
-  {
-    std::lock_guard lock(m_lock);
-    if (!m_pConnection) OpenConnectionLocked(boxes);
-    rs = m_pConnection ? m_pConnection->OpenRecordset(statement, values) : AdoRecordset::Failed(NoConnectionText());
-    rs->Load();  // every row now, under the lock: the caller reads them whatever runs next
-    if (!rs->IsOpen()) boxes << rs->ErrorText();
-    m_pRecordset = rs;
-  }
-  ShowBoxes(boxes);
+  QStringList reconnect;
+  std::lock_guard lock(m_lock);
+  if (!m_pConnection) OpenConnectionLocked(reconnect);
+  AdoRecordsetPtr rs =
+      m_pConnection ? m_pConnection->OpenRecordset(statement, values) : AdoRecordset::Failed(NoConnectionText());
+  rs->Load();  // every row now, under the lock: the caller reads them whatever runs next
+  if (!rs->IsOpen()) rs->errors_ = reconnect << rs->ErrorText();
+  m_pRecordset = rs;
   return rs;
 }
 
-bool ADOConn::RunSql(const QString& statement, const AdoValues& values, long* recordsAffected) {
-  QStringList boxes;
-  bool ok = false;
-  {
-    std::lock_guard lock(m_lock);
-    if (!m_pConnection) OpenConnectionLocked(boxes);
-    if (m_pConnection) {
-      ok = m_pConnection->Execute(statement, values, recordsAffected);
-      if (!ok) boxes << m_pConnection->ErrorText();
-    } else {
-      if (recordsAffected) *recordsAffected = 0;
-      boxes << NoConnectionText();
-    }
+AdoResult ADOConn::RunSql(const QString& statement, const AdoValues& values, long* recordsAffected) {
+  AdoResult result;
+  std::lock_guard lock(m_lock);
+  if (!m_pConnection) OpenConnectionLocked(result.errors);
+  if (m_pConnection) {
+    result.ok = m_pConnection->Execute(statement, values, recordsAffected);
+    if (!result.ok) result.errors << m_pConnection->ErrorText();
+  } else {
+    if (recordsAffected) *recordsAffected = 0;
+    result.errors << NoConnectionText();
   }
-  ShowBoxes(boxes);
-  return ok;
+  return result;
 }
 
-bool ADOConn::RunSqlTogether(const AdoStatements& statements) {
-  QStringList boxes;
-  bool ok = false;
-  {
-    std::lock_guard lock(m_lock);
-    if (!m_pConnection) OpenConnectionLocked(boxes);
-    if (m_pConnection) {
-      ok = m_pConnection->ExecuteTogether(statements);
-      if (!ok) boxes << m_pConnection->ErrorText();
-    } else {
-      boxes << NoConnectionText();
-    }
+AdoResult ADOConn::RunSqlTogether(const AdoStatements& statements) {
+  AdoResult result;
+  std::lock_guard lock(m_lock);
+  if (!m_pConnection) OpenConnectionLocked(result.errors);
+  if (m_pConnection) {
+    result.ok = m_pConnection->ExecuteTogether(statements);
+    if (!result.ok) result.errors << m_pConnection->ErrorText();
+  } else {
+    result.errors << NoConnectionText();
   }
-  ShowBoxes(boxes);
-  return ok;
+  return result;
 }
 
 void ADOConn::CloseConnection() {

@@ -25,10 +25,11 @@
 //   conn.Execute(statement, values, &changed) -> bool           (ErrorText on failure)
 //   conn.ExecuteTogether({{statement, values}, ...}) -> bool    (one transaction: all stored, or none)
 //
-// ADOConn: the application's shared connection. OpenQuery(statement, values) -> AdoRecordsetPtr,
-// RunSql(statement, values, &changed) -> bool, RunSqlTogether(statements) -> bool (one transaction), OpenConnection(),
-// CloseConnection(), CloseRecordset(), m_lock. Failures are shown in a message box with the database's description,
-// after m_lock is released; a failed OpenConnection is written to the diagnostics (level 2) before its box.
+// ADOConn: the application's shared connection. OpenQuery(statement, values) -> AdoRecordsetPtr (rs->Errors()),
+// RunSql(statement, values, &changed) -> AdoResult, RunSqlTogether(statements) -> AdoResult (one transaction),
+// OpenConnection(), CloseConnection(), CloseRecordset(), m_lock. It shows nothing: a failure gives the texts its
+// caller shows, one box each in their order, with the database's description (a reconnect that fails first gives
+// its own text); a failed open is written to the diagnostics (level 2) before it returns.
 //
 // Every connection: WAL, synchronous=NORMAL, a busy time-out, BEGIN IMMEDIATE around each writing statement and
 // each Update(), and the Access SQL of platform/ado/adosql.h. Results are read wholly into memory: a recordset
@@ -90,6 +91,13 @@ struct AdoStatement {
 };
 using AdoStatements = QList<AdoStatement>;
 
+// What a statement on the shared connection gave: whether it ran, and else the texts to show, in their order.
+struct AdoResult {
+  bool ok = false;
+  QStringList errors;
+  explicit operator bool() const { return ok; }
+};
+
 // What the database says when a field of an empty result is read.
 QString NoCurrentRecordText();
 // What a caller is told when the shared connection could not be made at all.
@@ -103,6 +111,9 @@ class AdoRecordset {
  public:
   bool IsOpen() const { return open_; }
   QString ErrorText() const { return error_; }
+  // The texts a failed query of the shared connection is shown with, in their order (a failed reconnect's, then
+  // the query's); empty for an open recordset and for one of an AdoConnection (its caller reads ErrorText()).
+  QStringList Errors() const { return errors_; }
   void Close();
 
   bool IsEOF();
@@ -143,6 +154,7 @@ class AdoRecordset {
   AdoValues values_;
   bool open_ = false, loaded_ = false;
   QString error_;
+  QStringList errors_;
   QStringList columns_;
   // The rows one after another, columns_.size() values each: one allocation for the whole result, not one a row.
   std::vector<AdoValue> cells_;
@@ -183,7 +195,7 @@ class AdoConnection {
 
 class ADOConn {
  public:
-  ADOConn();  // opens the connection
+  ADOConn();  // opens the connection; OpenError() then says why it is not open
   virtual ~ADOConn();
   ADOConn(const ADOConn&) = delete;
   ADOConn& operator=(const ADOConn&) = delete;
@@ -191,18 +203,19 @@ class ADOConn {
   // "Provider=...;Data Source=<program folder>nersery.mdb;Persist Security Info=False"
   static QString ConnectionString();
 
-  void OpenConnection();
+  // The texts of a failed open, empty when it opened.
+  QStringList OpenConnection();
   AdoRecordsetPtr OpenQuery(const QString& statement, const AdoValues& values = {});
-  bool RunSql(const QString& statement, const AdoValues& values = {}, long* recordsAffected = nullptr);
+  AdoResult RunSql(const QString& statement, const AdoValues& values = {}, long* recordsAffected = nullptr);
   // AdoConnection::ExecuteTogether under the lock: the statements are stored together or not at all; a
-  // failure is shown once, after the lock is released.
-  bool RunSqlTogether(const AdoStatements& statements);
+  // failure gives one text (after a failed reconnect's).
+  AdoResult RunSqlTogether(const AdoStatements& statements);
   void CloseConnection();
   bool CloseRecordset();
   // Why the connection is not open (the text its failure showed); empty while it is open.
   QString OpenError();
 
-  std::recursive_mutex m_lock;  // held for each operation, never while a box is shown
+  std::recursive_mutex m_lock;  // held for each operation only: its caller shows the texts after it is released
 
  private:
   void OpenConnectionLocked(QStringList& boxes);

@@ -66,7 +66,7 @@ void CCardDialog::PollCardReader() {
   // The card stays in the field: the read neither halts it nor tests its type or state (the submit does).
   const CardLookup card =
       LookUpOrRegisterCard(*theApp.m_adoConn, read.identity, QString::fromLatin1(m_kind.cardTypeCode));
-  if (!card.message.isEmpty()) MessageBox(nullptr, card.message);
+  platform::ShowBoxes(card.messages);
   if (!card.number) return;
   m_strElecLabelNo = *card.number;
   SetDlgItemText(m_kind.cardNumberEdit, m_strElecLabelNo);
@@ -114,6 +114,7 @@ std::optional<QString> CCardDialog::CardStatus(const QString& cardNumber) {
 
 std::optional<QString> CCardDialog::LastValue(const QString& statement, const AdoValues& values) {
   AdoRecordsetPtr rs = theApp.m_adoConn->OpenQuery(statement, values);
+  platform::ShowBoxes(rs->Errors());
   if (!rs->IsOpen()) return std::nullopt;
   QString last;
   for (; !rs->IsEOF(); rs->MoveNext())

@@ -116,7 +116,8 @@ void CDlgCQinCountNew::OnCount() {
   AdoRecordsetPtr rs =
       theApp.m_adoConn->OpenQuery(QString::fromLatin1(kCountStatement),
                                   {QString::fromLatin1(CTovraneView::kHandoverCardType), m_rangeFrom, m_rangeTo});
-  if (!rs->IsOpen()) return;  // the connection has shown why
+  platform::ShowBoxes(rs->Errors());
+  if (!rs->IsOpen()) return;
   m_list->DeleteAllItems();
   for (int n = 0; !rs->IsEOF(); rs->MoveNext(), ++n) {
     // Rows are placed by the text of their number, so the row inserted is not always the last one.

@@ -37,7 +37,7 @@ class CDlgCQinCountNew : public platform::CDialog {
 
   // Button "统计": counts the handovers of the range per child into the list, rows numbered from 0 in the
   // order the database gives them (the list then places them by the text of that number). A failing query
-  // leaves the list as it was (the connection shows the database's description).
+  // leaves the list as it was (the database's description is shown).
   void OnCount();
   // Button "Excel导出".
   void OnExport();

@@ -60,6 +60,7 @@ class CDlgSafeConnect : public CStationDialog, private HandoverView {
   void ShowChild(const HandoverEventValues& values) override;
   void EmptyPerson(Person person) override;
   void ShowDatabaseError(const QString& description) override { DatabaseError(description); }
+  void ShowDatabaseTexts(const QStringList& texts) override { platform::ShowBoxes(texts); }
   void ShowMessage(const QString& text) override;
   void SendRecords(const HandoverEventValues& values) override;
   void ShowLed(const QString& text, int screens) override;

@@ -53,6 +53,7 @@ class CDlgTCherKQin : public CStationDialog, private AttendanceView {
   void EmptyStaff() override;
   void ShowTime(const QString& time) override;
   void ShowDatabaseError(const QString& description) override { DatabaseError(description); }
+  void ShowDatabaseTexts(const QStringList& texts) override { platform::ShowBoxes(texts); }
   void ShowMessage(const QString& text) override;
   void ShowLatest(const QString& source) override { CStationDialog::ShowLatest(source); }
 

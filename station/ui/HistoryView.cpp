@@ -103,7 +103,7 @@ void CHistoryView::RunQuery(const HistoryJoin& join) {
                                 .arg(QString::fromUtf8(join.select), where.join(QStringLiteral(" AND ")));
   if (m_description.clearsFirst) m_list->DeleteAllItems();
   AdoRecordsetPtr rs = records::SharedQuery(statement, values);
-  if (!rs->IsOpen()) return;  // the connection has shown why
+  if (!rs->IsOpen()) return;  // the database's text has been shown
   m_list->DeleteAllItems();
   // A day can hold thousands of events: every field is looked up by its name once, not once a row.
   const auto columns = m_description.columns;

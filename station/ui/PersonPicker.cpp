@@ -91,8 +91,8 @@ void CDlgPersonSel::Show(CWnd* opener) {
   }
 }
 
-// Recordsets are read whole, so the inner queries leave the outer walks alone. A query that fails has shown the
-// connection's box; the tree keeps what was filled up to it.
+// Recordsets are read whole, so the inner queries leave the outer walks alone. A query that fails shows the
+// database's text; the tree keeps what was filled up to it.
 void CDlgPersonSel::FillTree(ADOConn& db) {
   CXTreeCtrl* tree = Tree();
   auto add = [this](QTreeWidgetItem* item, const QString& label) {
@@ -102,12 +102,14 @@ void CDlgPersonSel::FillTree(ADOConn& db) {
   };
   auto text = [this](const AdoValue& v) { return m_kind.leaveOutEmpty ? v.toString().trimmed() : v.toString(); };
   AdoRecordsetPtr grades = db.OpenQuery(QStringLiteral("select * from Grade"));
+  platform::ShowBoxes(grades->Errors());
   if (!grades->IsOpen()) return;
   for (; !grades->IsEOF(); grades->MoveNext()) {
     const AdoValue gradeName = grades->GetCollect(QStringLiteral("GradeName"));
     if (m_kind.leaveOutEmpty && gradeName.toString().isEmpty()) continue;
     QTreeWidgetItem* gradeItem = add(new QTreeWidgetItem(tree), gradeName.toString());
     AdoRecordsetPtr classes = db.OpenQuery(QString::fromUtf8(m_kind.classesOfGrade), {gradeName});
+    platform::ShowBoxes(classes->Errors());
     if (!classes->IsOpen()) return;
     for (; !classes->IsEOF(); classes->MoveNext()) {
       AdoValue code = classes->GetCollect(QStringLiteral("ClassCode"));
@@ -118,6 +120,7 @@ void CDlgPersonSel::FillTree(ADOConn& db) {
       QTreeWidgetItem* classItem =
           add(new QTreeWidgetItem(gradeItem), text(classes->GetCollect(QStringLiteral("ClassName"))));
       AdoRecordsetPtr people = db.OpenQuery(QString::fromUtf8(m_kind.peopleOfClass), {code});
+      platform::ShowBoxes(people->Errors());
       if (!people->IsOpen()) return;
       for (; !people->IsEOF(); people->MoveNext())
         add(new QTreeWidgetItem(classItem), text(people->GetCollect(1)) + u'(' + text(people->GetCollect(0)) + u')');

@@ -134,7 +134,7 @@ int CStationDialog::PollRemote() {
   if (!proxy) return 1;
   if (m_strNurseryId.isEmpty()) {
     const std::optional<QString> id = SharedTables().NurseryId(theApp.m_strNuid);
-    if (!id) return 1;  // the shared connection has shown the database's error
+    if (!id) return 1;  // the database's error has been shown
     m_strNurseryId = *id;
   }
   if (const std::optional<QString> answer = proxy->TakeAnswer())
@@ -155,7 +155,8 @@ void CStationDialog::DatabaseError(const QString& description) {
 }
 
 StationTables CStationDialog::SharedTables() {
-  return StationTables(*theApp.m_adoConn, [this](const QString& description) { DatabaseError(description); });
+  return StationTables(
+      *theApp.m_adoConn, [this](const QString& description) { DatabaseError(description); }, platform::ShowBoxes);
 }
 
 void CStationDialog::ShowLatest(const QString& source) {

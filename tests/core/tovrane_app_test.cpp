@@ -17,6 +17,7 @@
 
 #include "core/Config.h"
 #include "core/TovraneApp.h"
+#include "core/ui/StationProcess.h"
 #include "devices/led/ledscreens.h"
 #include "platform/ado/adoconn.h"
 #include "platform/codepage.h"
@@ -261,7 +262,7 @@ TEST(TovraneApp, ADatabaseThatCannotBeOpenedIsLoggedAsWellAsShown) {
   testsupport::BoxRecorder boxes;
   SuperLog::Start();
   DiagToLog diag;
-  theApp.Create();
+  stationprocess::CreateApplication();  // as the program sets itself up
   ASSERT_EQ(theApp.InitInstance(), TRUE);
   theApp.ExitInstance();
   SuperLog::Stop();

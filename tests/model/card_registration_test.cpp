@@ -35,7 +35,7 @@ TEST_F(RegistrationTest, UnknownCardGetsANewNumberOfItsTypeAndIsFree) {
   EXPECT_EQ(Rows("ABC"), QStringList{"022026030500001 02 0"});
   EXPECT_EQ(Rows(QStringLiteral("张三")), QStringList{"012026030500002 01 0"});
   EXPECT_TRUE(boxes.texts().isEmpty());
-  EXPECT_TRUE(LookUpOrRegisterCard(*db_, "ABC", kParentCardType).message.isEmpty());
+  EXPECT_TRUE(LookUpOrRegisterCard(*db_, "ABC", kParentCardType).messages.isEmpty());
 }
 
 TEST_F(RegistrationTest, KnownCardKeepsItsNumberWhateverItsTypeOrState) {
@@ -58,18 +58,21 @@ TEST_F(RegistrationTest, FailedInsertUsesUpTheNumberAndSaysSo) {
                   "begin select raise(abort, 'card table is full'); end"));
   const CardLookup card = LookUpOrRegisterCard(*db_, "ABC", kParentCardType);
   EXPECT_EQ(card.number, "022026030500001");
-  const QStringList texts = boxes.texts();  // the database's own box; the card's is the caller's, after it
-  ASSERT_EQ(texts.size(), 1);
+  const QStringList& texts = card.messages;  // the database's own text, then the card's
+  ASSERT_EQ(texts.size(), 2);
   EXPECT_TRUE(texts[0].contains("card table is full")) << texts[0].toStdString();
-  EXPECT_EQ(card.message, QStringLiteral("ID卡数据添加失败."));
+  EXPECT_EQ(texts[1], QStringLiteral("ID卡数据添加失败."));
+  EXPECT_TRUE(boxes.texts().isEmpty());  // the caller shows them
   EXPECT_TRUE(Rows("ABC").isEmpty());
   EXPECT_EQ(LookUpOrRegisterCard(*db_, "ABC", kParentCardType).number, "022026030500002");  // the next tick tries again
 }
 
 TEST_F(RegistrationTest, FailedLookupEndsWithoutANumber) {
   ASSERT_TRUE(db_->RunSql("drop table Tab_ElecLabelInfo"));
-  EXPECT_EQ(LookUpOrRegisterCard(*db_, "ABC", kParentCardType).number, std::nullopt);
-  EXPECT_EQ(boxes.texts().size(), 1);  // the database's own error
+  const CardLookup card = LookUpOrRegisterCard(*db_, "ABC", kParentCardType);
+  EXPECT_EQ(card.number, std::nullopt);
+  EXPECT_EQ(card.messages.size(), 1);  // the database's own error
+  EXPECT_TRUE(boxes.texts().isEmpty());
   EXPECT_EQ(Counter(), "");
 }
 

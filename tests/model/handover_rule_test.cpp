@@ -36,6 +36,9 @@ class RecordingView : public HandoverView {
     shown.push_back("database error: " +
                     (description == NoCurrentRecordText() ? QStringLiteral("no current record") : description));
   }
+  void ShowDatabaseTexts(const QStringList& texts) override {
+    for (const QString& text : texts) shown.push_back("database box " + text);
+  }
   void ShowMessage(const QString& text) override { shown.push_back("box " + text); }
   void SendRecords(const HandoverEventValues& v) override {
     const auto name = m_terminalNames.find(v.terminal.get());
@@ -297,5 +300,22 @@ TEST_P(HandoverRuleCases, ShowSendSwitchAndRecordWhatTheEventGives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, HandoverRuleCases, testing::ValuesIn(kCases), RuleCaseName);
+
+class HandoverRuleSharedFailure : public HandoverRuleCases {};
+
+// A failed look-up on the shared connection goes to the view as that connection's boxes, not as the step's
+// database error (which a platform pick-up logs instead of showing).
+TEST_F(HandoverRuleSharedFailure, GivesTheSharedConnectionsTextsToTheView) {
+  Run("drop table Tab_ElecLabelInfo");
+  RecordingView view(terminalNames);
+  HandoverRule rule({shared, own, [](const QString&) { return TerminalHandle(); }, setMultCoil, ctrlAddr,
+                     classNumbers, voice, speakToken, ledCount},
+                    view);
+  EXPECT_FALSE(rule.ProcessCard(QStringLiteral("CARD-P1")));
+  ASSERT_EQ(view.shown.size(), 1) << view.shown.join(u'\n').toStdString();
+  EXPECT_TRUE(view.shown[0].startsWith("database box ")) << view.shown[0].toStdString();
+  EXPECT_TRUE(view.shown[0].contains("Tab_ElecLabelInfo")) << view.shown[0].toStdString();
+  EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('\n').toStdString();
+}
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The platform login's check and local copy without a dialog, against a real MariaDB server holding the platform
 // fixture (reached with the station's account) and a local database file: the outcome and the message of each kind
-// of attempt, the local database's own boxes, and what the local [wp_user] holds afterwards.
+// of attempt, the local database's texts, and what the local [wp_user] holds afterwards.
 #include <gtest/gtest.h>
 
 #include "cloud/PlatformLogin.h"
@@ -21,7 +21,7 @@ struct PlatformLoginCase {
   const char* localSql;  // run on the local database first; empty: none
   PlatformLoginOutcome outcome;
   const char* message;   // empty: none
-  const char* localBox;  // a part of the one box the local database shows; empty: no box
+  const char* localBox;  // a part of the one text the local database gives; empty: none
   const char* localRow;  // [wp_user] afterwards, "id|fullname|sex|year|tel|addr"; empty: no row
 };
 
@@ -70,7 +70,8 @@ TEST_P(PlatformLoginCheck, GivesItsOutcomeMessageAndLocalCopy) {
 
   EXPECT_EQ(login.outcome, c.outcome);
   EXPECT_EQ(login.message, QString::fromUtf8(c.message));
-  const QStringList shown = boxes.texts();
+  EXPECT_TRUE(boxes.texts().isEmpty());  // the caller shows the texts
+  const QStringList shown = login.databaseTexts;
   ASSERT_EQ(shown.size(), *c.localBox ? 1 : 0) << shown.join(';').toStdString();
   if (*c.localBox) {
     EXPECT_TRUE(shown[0].contains(QString::fromUtf8(c.localBox))) << shown[0].toStdString();

@@ -11,14 +11,16 @@ namespace {
 
 TEST_F(AdoTest, MissingDatabaseIsReportedAtStartAndAtEachUseAndTheProgramGoesOn) {
   ADOConn conn;
-  ASSERT_EQ(boxes.texts().size(), 1);
-  const QString why = boxes.texts()[0];
+  const QString why = conn.OpenError();
   EXPECT_TRUE(why.contains("nersery.mdb")) << why.toStdString();
   auto rs = conn.OpenQuery("select * from Grade");
   EXPECT_FALSE(rs->IsOpen());
   EXPECT_TRUE(rs->IsEOF());
-  EXPECT_FALSE(conn.RunSql("delete from Grade"));
-  EXPECT_EQ(boxes.texts(), (QStringList{why, why, why}));
+  EXPECT_EQ(rs->Errors(), QStringList{why});
+  const AdoResult deleted = conn.RunSql("delete from Grade");
+  EXPECT_FALSE(deleted);
+  EXPECT_EQ(deleted.errors, QStringList{why});
+  EXPECT_TRUE(boxes.texts().isEmpty());  // its callers show them
   EXPECT_FALSE(QFile::exists(dir.file("nersery.mdb")));  // a connection never makes an empty database
 }
 
@@ -37,26 +39,30 @@ class AdoConnTest : public AdoTest {
   std::unique_ptr<ADOConn> conn;
 };
 
-TEST_F(AdoConnTest, FailingQueryGivesARecordsetThatIsNotOpenAfterItsBox) {
+TEST_F(AdoConnTest, FailingQueryGivesARecordsetThatIsNotOpenWithItsText) {
   auto rs = conn->OpenQuery("select * from NoSuchTable where a = ?", {"x"});
   EXPECT_FALSE(rs->IsOpen());
   EXPECT_TRUE(rs->IsEOF());
   EXPECT_TRUE(rs->GetCollect("a").IsNull());
-  ASSERT_EQ(boxes.texts().size(), 1);
-  EXPECT_TRUE(boxes.texts()[0].contains("no such table")) << boxes.texts()[0].toStdString();
-  EXPECT_EQ(rs->ErrorText(), boxes.texts()[0]);
+  ASSERT_EQ(rs->Errors().size(), 1);
+  EXPECT_TRUE(rs->Errors()[0].contains("no such table")) << rs->Errors()[0].toStdString();
+  EXPECT_EQ(rs->ErrorText(), rs->Errors()[0]);
+  EXPECT_TRUE(conn->OpenQuery("select * from Grade")->Errors().isEmpty());
+  EXPECT_TRUE(boxes.texts().isEmpty());
 }
 
-TEST_F(AdoConnTest, FailingStatementIsFalseAfterItsBoxAndChangedRowsAreCounted) {
+TEST_F(AdoConnTest, FailingStatementIsFalseWithItsTextAndChangedRowsAreCounted) {
   long changed = -1;
-  EXPECT_FALSE(conn->RunSql("insert into NoSuchTable (a) values (?)", {"x"}, &changed));
+  const AdoResult inserted = conn->RunSql("insert into NoSuchTable (a) values (?)", {"x"}, &changed);
+  EXPECT_FALSE(inserted);
   EXPECT_EQ(changed, 0);
-  EXPECT_EQ(boxes.texts().size(), 1);
-  EXPECT_FALSE(conn->RunSql("select * from Grade; delete from Grade"));        // one statement at a time
-  EXPECT_FALSE(conn->RunSql("insert into Grade (gradecode) values (?)", {}));  // a mark without its value
-  EXPECT_EQ(boxes.texts().size(), 3);
-  boxes.clear();
-  EXPECT_TRUE(conn->RunSql("insert into Grade (gradecode, GradeName) values (?, ?)", {"01", "小班"}, &changed));
+  ASSERT_EQ(inserted.errors.size(), 1);
+  EXPECT_TRUE(inserted.errors[0].contains("no such table")) << inserted.errors[0].toStdString();
+  EXPECT_EQ(conn->RunSql("select * from Grade; delete from Grade").errors.size(), 1);        // one at a time
+  EXPECT_EQ(conn->RunSql("insert into Grade (gradecode) values (?)", {}).errors.size(), 1);  // a mark, no value
+  const AdoResult stored = conn->RunSql("insert into Grade (gradecode, GradeName) values (?, ?)", {"01", "小班"}, &changed);
+  EXPECT_TRUE(stored);
+  EXPECT_TRUE(stored.errors.isEmpty());
   EXPECT_EQ(changed, 1);
   EXPECT_TRUE(conn->RunSql("delete from Grade where gradecode = ?", {"09"}, &changed));
   EXPECT_EQ(changed, 0);  // ran, touched nothing
@@ -73,26 +79,6 @@ TEST_F(AdoConnTest, FirstRecordsetStaysReadableAfterTheNextQuery) {
   for (; !first->IsEOF(); first->MoveNext()) codes << first->GetCollect("GRADECODE").toString();
   EXPECT_EQ(codes, (QStringList{"01", "02", "03"}));
   EXPECT_EQ(second->GetCollect("n").toString(), "3");  // integers as decimal text
-}
-
-TEST_F(AdoConnTest, BoxesAreShownWithoutTheLockAndCannotSwapTheResult) {
-  bool lockFree = false;
-  AdoRecordsetPtr inner;
-  platform::InstallBoxAnswerer([&](const platform::BoxRequest&) {
-    lockFree = std::async(std::launch::async, [&] {
-                 const bool got = conn->m_lock.try_lock();
-                 if (got) conn->m_lock.unlock();
-                 return got;
-               }).get();
-    if (!inner) inner = conn->OpenQuery("select count(*) from Grade");  // as a box's event loop may
-    return int(platform::IDOK);
-  });
-  auto rs = conn->OpenQuery("select nothing from NoSuchTable");
-  EXPECT_TRUE(lockFree);
-  EXPECT_FALSE(rs->IsOpen());
-  ASSERT_TRUE(inner);
-  EXPECT_TRUE(inner->IsOpen());
-  EXPECT_NE(rs, inner);
 }
 
 TEST_F(AdoConnTest, QuotesAndSqlInValuesMatchNothingAndChangeNothing) {
@@ -194,7 +180,7 @@ TEST_F(AdoConnTest, TextsReadAsStoredAndOutliveTheirRecordset) {
 }
 
 // Several statements as one transaction: all stored, or none when one fails, refuses or changes no row it must
-// change; the failure is shown once, as the database describes it.
+// change; the failure gives one text, as the database describes it.
 TEST_F(AdoConnTest, StatementsRunTogetherAreStoredTogetherOrNotAtAll) {
   ASSERT_TRUE(conn->RunSql("insert into Tab_ElecLabelInfo (ElecLabelNo, CardStatus) values ('c1', '0')"));
   ASSERT_TRUE(conn->RunSql("create trigger refuse before insert on Tab_StopCardInfo when new.Person = 'refused' "
@@ -213,14 +199,12 @@ TEST_F(AdoConnTest, StatementsRunTogetherAreStoredTogetherOrNotAtAll) {
        nullptr},
   };
   for (const Case& c : cases) {
-    boxes.clear();
-    EXPECT_FALSE(conn->RunSqlTogether({setInUse, c.second})) << c.name;
+    const AdoResult result = conn->RunSqlTogether({setInUse, c.second});
+    EXPECT_FALSE(result) << c.name;
     EXPECT_EQ(status(), "0") << c.name;
     EXPECT_EQ(stops(), "0") << c.name;
-    ASSERT_EQ(boxes.texts().size(), 1) << c.name;
-    EXPECT_EQ(boxes.texts()[0], c.box ? QString(c.box) : NoCurrentRecordText()) << c.name;
+    EXPECT_EQ(result.errors, QStringList{c.box ? QString(c.box) : NoCurrentRecordText()}) << c.name;
   }
-  boxes.clear();
   EXPECT_TRUE(conn->RunSqlTogether({setInUse, {"insert into Tab_StopCardInfo (Person) values (?)", {"王"}}}));
   EXPECT_EQ(status(), "1");
   EXPECT_EQ(stops(), "1");
