@@ -1,4 +1,4 @@
-#include "records/RecordView.h"
+#include "core/ui/RecordView.h"
 
 #include <QComboBox>
 #include <QEvent>
