@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/TovraneApp.h"
-#include "core/ui/MainFrm.h"
+#include "core/ui/MainWnd.h"
 #include "core/ui/RecordView.h"
 #include "records/ClassMngView.h"
 

@@ -121,7 +121,7 @@ void OpenOwnDialog(platform::CDialog* dlg) {
 
 }  // namespace
 
-CMainFrame::CMainFrame() : platform::CWnd(this) {
+CMainFrame::CMainFrame() {
   theApp.m_nLookCommandId = platform::GetProfileInt(kWorkspaceSection, kApplicationLookEntry, kDefaultLook);
   MapMessage(WM_MAINFRAME_TRAY_NOTIFY, [this](platform::WPARAM w, platform::LPARAM l) { return OnTrayIcon(w, l); });
 }

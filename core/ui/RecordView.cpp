@@ -5,9 +5,9 @@
 #include <QResizeEvent>
 #include <algorithm>
 
-#include "core/ui/ListToExcel.h"
-#include "core/ui/MainFrm.h"
 #include "core/TovraneApp.h"
+#include "core/ui/ListToExcel.h"
+#include "core/ui/MainWnd.h"
 #include "platform/ui/controls.h"
 
 using platform::LPARAM;

@@ -89,8 +89,8 @@ BOOL CTovraneApp::InitInstance() {
   m_destroyMainWnd = [this] { delete m_pMainWnd; };
   // 22. The command line opens no document.
   // 23.
-  m_pMainWnd->ShowMaximized();
-  m_pMainWnd->update();
+  frame->ShowMaximized();
+  frame->update();
   // 24.
   SuperLog::Write(1, QStringLiteral("程序启动成功。"));
   // 25.
