@@ -84,6 +84,6 @@ struct ModuleCommand {
 };
 extern const QList<ModuleCommand> kModuleCommands;
 
-// Creates the ten templates into their members of theApp (start-up step 20), releasing those of an earlier
-// registration; false when one could not be made.
+// Creates the ten templates into their members of theApp (at start-up, before the main frame), releasing those
+// of an earlier registration; false when one could not be made.
 bool RegisterDocTemplates();
