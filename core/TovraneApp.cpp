@@ -118,8 +118,8 @@ int CTovraneApp::ExitInstance() {
     // No device worker may still be touching the reader, the driver or this object: running ones are awaited
     // (an import finishes the step it is in).
     const bool workersEnded = AwaitDeviceWorkers(kThreadJoinBound);
-    // 1. No OLE here.
-    // 2.
+    // No OLE here.
+    // The card reader closes; a failure ends the routine here.
     if (m_hReader != 0) {
       if (rf_exit(m_hReader) != 0) {
         platform::MessageBox(nullptr, QStringLiteral("设备断开连接失败!"));
@@ -128,36 +128,37 @@ int CTovraneApp::ExitInstance() {
       platform::MessageBox(nullptr, QStringLiteral("设备断开连接成功!"));
       m_hReader = 0;
     }
-    // 3.
+    // The controller's serial port closes.
     const ClosePortFn closePort = platform::GetProc<ClosePortFn>(m_hCtrlDll, "ClosePort");
     m_pfnClosePort = closePort;
     if (!closePort || closePort() != 0) SuperLog::Write(1, QStringLiteral("关闭控制器串口失败."));
-    // 4. A worker that did not end within its bound may still be inside the driver: the driver then stays
-    //    loaded (the process ends soon anyway), since unloading it would pull its code from under that thread.
+    // The driver is unloaded. A worker that did not end within its bound may still be inside it: the driver
+    // then stays loaded (the process ends soon anyway), since unloading it would pull its code from under that
+    // thread.
     if (m_hCtrlDll && workersEnded) {
       ForgetDriverEntries();
       platform::FreeLibrary(m_hCtrlDll);
     }
     m_hCtrlDll = nullptr;
-    // 5.
+    // The speech voice goes, with its tokens.
     m_pSpeakToken.reset();
     m_pStartupVoiceToken.reset();
     m_pVoice.reset();
-    // 6. No COM here.
-    // 7.
+    // No COM here.
+    // The LED screens close.
     CloseLedScreens();
-    // 8. The terminal service and the discovery responder stop, and their threads are joined, before the
-    //    objects they use go with the application object.
+    // The terminal service and the discovery responder stop, and their threads are joined, before the objects
+    // they use go with the application object.
     m_tcpServer.Stop();
     m_udpServer.Stop();
-    //    No thread of ours outlives the exit routine: the update launcher ends by itself, within a bound.
+    // No thread of ours outlives the exit routine: the update launcher ends by itself, within a bound.
     if (m_updateLauncher) {
       m_updateLauncher->Join(kThreadJoinBound);
       m_updateLauncher.reset();
     }
-    // 9.
+    // The last line of an exit in order.
     SuperLog::Write(1, QStringLiteral("程序退出成功。"));
-    // 10.
+    // The framework's own exit processing has nothing to do here: the exit code is 0.
     return 0;
   } catch (...) {
     return 0;  // a failing step ends the routine there, without a message

@@ -29,7 +29,7 @@ class MySQLConn;
 class CDlgSafeConnect;
 class CDlgTCherKQin;
 class CDocTemplate;
-class CMainFrame;
+class CMainWnd;
 
 using BOOL = int;
 constexpr BOOL TRUE = 1;
@@ -86,7 +86,7 @@ class CTovraneApp {
   void ShowAboutBox();
   BOOL PreLoadState();
 
-  CMainFrame* m_pMainWnd = nullptr;  // the main frame from start-up until it is closed
+  CMainWnd* m_pMainWnd = nullptr;  // the main frame from start-up until it is closed (core/ui/MainWnd.h)
   // Deletes the main frame with its module windows: set by the start-up that builds the frame, which knows it
   // as a window; the exit routine, which knows no window, calls it.
   std::function<void()> m_destroyMainWnd;

@@ -3,10 +3,10 @@
 #include <QComboBox>
 #include <algorithm>
 
-#include "core/ui/MainFrm.h"
 #include "core/TovraneApp.h"
+#include "core/ui/MainWnd.h"
+#include "core/ui/RecordView.h"
 #include "records/ClassMngView.h"
-#include "records/RecordView.h"
 
 namespace {
 

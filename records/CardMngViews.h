@@ -9,7 +9,7 @@
 // Both export "班级报表". The dialogs and pickers reach a window only through its card window side.
 #include <QPointer>
 
-#include "records/RecordView.h"
+#include "core/ui/RecordView.h"
 #include "station/ui/CardDialog.h"
 #include "station/ui/CardWindow.h"
 #include "station/ui/DlgFamilyInfo.h"

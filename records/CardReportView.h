@@ -2,7 +2,7 @@
 // The card registrations report (template 364, "智能卡"): every card bound to a staff member or to a parent whose
 // child exists, and every stopped card, with its type and state; filtered by type and state name (exact), a
 // card's registration and stop records deleted together, exported as "智能卡报表". No dialogs, no modify.
-#include "records/RecordView.h"
+#include "core/ui/RecordView.h"
 
 class CCardMngView : public records::CRecordView {
  public:

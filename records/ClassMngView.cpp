@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 
-#include "core/ui/MainFrm.h"
 #include "core/TovraneApp.h"
 #include "records/AddClassDlg.h"
 #include "records/DlgInfoModify.h"

@@ -5,7 +5,7 @@
 // that of the query that listed it.
 #include <QMap>
 
-#include "records/RecordView.h"
+#include "core/ui/RecordView.h"
 
 // Sent by the view to itself when it opens and by the add dialog after every submit: fills the grade filter;
 // returns 1.

@@ -4,8 +4,8 @@
 #include <QDateTimeEdit>
 
 #include "core/FolderDateHelpers.h"
-#include "core/ui/MainFrm.h"
 #include "core/TovraneApp.h"
+#include "core/ui/MainWnd.h"
 #include "platform/clock.h"
 #include "records/StuMngView.h"
 

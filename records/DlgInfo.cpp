@@ -1,7 +1,7 @@
 #include "records/DlgInfo.h"
 
-#include "core/ui/MainFrm.h"
 #include "core/TovraneApp.h"
+#include "core/ui/MainWnd.h"
 #include "records/TeacherMngView.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include "records/DlgOperator.h"
 
-#include "core/ui/ListCtrlCl.h"
 #include "core/MD5.h"
 #include "core/StationSettings.h"
 #include "core/TovraneApp.h"
+#include "core/ui/ListCtrlCl.h"
+#include "core/ui/RecordView.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
-#include "records/RecordView.h"
 
 using namespace platform;
 

@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "core/TovraneApp.h"
-#include "records/RecordView.h"
+#include "core/ui/RecordView.h"
 
 using platform::LPARAM;
 using platform::LRESULT;

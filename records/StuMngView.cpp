@@ -1,6 +1,5 @@
 #include "records/StuMngView.h"
 
-#include "core/ui/MainFrm.h"
 #include "core/TovraneApp.h"
 #include "records/DlgAddStu.h"
 

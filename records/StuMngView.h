@@ -4,8 +4,8 @@
 // opens the student record dialog to add, modify and show one student.
 #include <QPointer>
 
+#include "core/ui/RecordView.h"
 #include "records/DlgAddStu.h"
-#include "records/RecordView.h"
 
 // The view sends itself this after its first update: fills the grade and class filters; returns 1.
 constexpr platform::UINT WM_STUVIEW_FILL_GRADES = platform::WM_USER + 0x66;

@@ -1,6 +1,5 @@
 #include "records/TeacherMngView.h"
 
-#include "core/ui/MainFrm.h"
 #include "core/TovraneApp.h"
 
 using platform::WPARAM;

@@ -4,8 +4,8 @@
 // record dialog to add, modify and show one staff member.
 #include <QPointer>
 
+#include "core/ui/RecordView.h"
 #include "records/DlgInfo.h"
-#include "records/RecordView.h"
 
 class CTeacherMngView : public records::CRecordView {
  public:

@@ -123,7 +123,8 @@ bool CTovraneApp::OpenModuleDocument(CDocTemplate* docTemplate, const QString& t
   if (!docTemplate) return false;
   CDocument* document = docTemplate->GetFirstDoc();
   // An open window is only re-titled: neither activated nor duplicated.
-  if (!document) document = docTemplate->OpenDocumentFile(m_pMainWnd ? m_pMainWnd->MdiArea() : nullptr);
+  if (!document)
+    document = docTemplate->OpenDocumentFile(m_pMainWnd ? static_cast<CMainFrame*>(m_pMainWnd)->MdiArea() : nullptr);
   if (!document) return false;
   document->SetTitle(title);
   return true;

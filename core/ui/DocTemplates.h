@@ -8,11 +8,9 @@
 // where the view is a widget built with its parent (a CFormView is Create()d, which runs OnInitialUpdate).
 // A row without a factory opens an empty window that says it is not built yet.
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <functional>
 
 #include "core/TovraneApp.h"
@@ -86,9 +84,6 @@ struct ModuleCommand {
 };
 extern const QList<ModuleCommand> kModuleCommands;
 
-// Creates the ten templates into their members of theApp (start-up step 20), releasing those of an earlier
-// registration; false when one could not be made.
+// Creates the ten templates into their members of theApp (at start-up, before the main frame), releasing those
+// of an earlier registration; false when one could not be made.
 bool RegisterDocTemplates();
-
-// The context menus that PreLoadState registers, by name: their item texts.
-const QMap<QString, QStringList>& RegisteredContextMenus();

@@ -121,7 +121,7 @@ void OpenOwnDialog(platform::CDialog* dlg) {
 
 }  // namespace
 
-CMainFrame::CMainFrame() : platform::CWnd(this) {
+CMainFrame::CMainFrame() {
   theApp.m_nLookCommandId = platform::GetProfileInt(kWorkspaceSection, kApplicationLookEntry, kDefaultLook);
   MapMessage(WM_MAINFRAME_TRAY_NOTIFY, [this](platform::WPARAM w, platform::LPARAM l) { return OnTrayIcon(w, l); });
 }
@@ -175,9 +175,9 @@ bool CMainFrame::LoadFrame() {
     addAction(action);
   }
 
-  // 2.
+  // The stored visual style.
   ApplyAppLook(theApp.m_nLookCommandId);
-  // 3. Module windows as tabs with a close button.
+  // Module windows as tabs with a close button.
   m_mdiArea = new QMdiArea(this);
   m_mdiArea->setViewMode(QMdiArea::TabbedView);
   m_mdiArea->setDocumentMode(true);
@@ -187,15 +187,15 @@ bool CMainFrame::LoadFrame() {
   if (auto* tabs = m_mdiArea->findChild<QTabBar*>()) tabs->setUsesScrollButtons(false);
   setCentralWidget(m_mdiArea);
   QObject::connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateCaption(); });
-  // 4.
+  // The ribbon.
   BuildRibbon();
-  // 5.-6.
+  // The status bar with its pane.
   BuildStatusBar();
-  // 7.-9. Docking panes, menu images and the window manager dialog have no counterpart: no pane is ever made
-  //       and the window list is the tab row itself.
-  // 10.
+  // Docking panes, menu images and the window manager dialog have no counterpart: no pane is ever made and the
+  // window list is the tab row itself.
+  // The caption: the active window's title before the program's.
   UpdateCaption();
-  // 11.
+  // The notification icon's record; the icon is added only when the frame hides there.
   m_trayIcon = new QSystemTrayIcon(this);
   m_trayIcon->setIcon(QIcon(platform::IconResource(kTrayIconId)));
   m_trayIcon->setToolTip(QStringLiteral("Kelvanu"));

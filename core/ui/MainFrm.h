@@ -3,17 +3,13 @@
 // in its MDI area under the ribbon, the status bar is below; the frame applies and keeps the visual style, opens
 // its work dialogs, and hides itself with the two station dialogs in the notification area when minimised.
 //
-// Other code reaches the active module window through the frame:
-//   theApp.m_pMainWnd->GetActiveView()                      the view of the current child (or nullptr)
-//   theApp.m_pMainWnd->ActiveViewOf<CTovraneView>()         the same when it is of that class
-//   if (auto* view = theApp.m_pMainWnd->ActiveViewOf<platform::CWnd>()) view->SendMessage(WM_..., w, l);
-// The current child stays current while another top-level window (a station dialog) has the focus.
+// The frame opens every subsystem's windows, so only the composition root includes this header; other code
+// reaches the frame and its active view as theApp.m_pMainWnd (MainWnd.h).
 #include <QHash>
-#include <QMainWindow>
 #include <QMultiHash>
 #include <functional>
 
-#include "platform/ui/window.h"
+#include "core/ui/MainWnd.h"
 
 class CChildFrame;
 class QAction;
@@ -35,7 +31,7 @@ constexpr int kDefaultLook = 215;  // ID_VIEW_APPLOOK_OFF_2007_BLUE
 inline constexpr char kWorkspaceSection[] = "Workspace";
 inline constexpr char kApplicationLookEntry[] = "ApplicationLook";
 
-class CMainFrame : public QMainWindow, public platform::CWnd {
+class CMainFrame : public CMainWnd {
  public:
   // Reads the stored visual style into theApp.m_nLookCommandId.
   CMainFrame();
@@ -49,11 +45,7 @@ class CMainFrame : public QMainWindow, public platform::CWnd {
 
   QMdiArea* MdiArea() const { return m_mdiArea; }
   CChildFrame* MDIGetActive() const;
-  QWidget* GetActiveView() const;
-  template <class View>
-  View* ActiveViewOf() const {
-    return dynamic_cast<View*>(GetActiveView());
-  }
+  QWidget* GetActiveView() const override;
 
   // Runs a command as its ribbon element or key does (a disabled command does nothing); false for an unknown
   // one. The print commands go to the active child frame (CChildFrame::OnCmdMsg).

@@ -1,8 +1,8 @@
 #include "station/ui/CardDialog.h"
 
-#include "core/ui/MainFrm.h"
 #include "core/StationSettings.h"
 #include "core/TovraneApp.h"
+#include "core/ui/MainWnd.h"
 #include "devices/cardreader/cardreader.h"
 #include "station/CardReading.h"
 #include "station/ui/CardWindow.h"

@@ -6,8 +6,8 @@
 // and send it the picked label as a message to its window (platform::CWnd).
 #include <QString>
 
-#include "core/ui/MainFrm.h"
 #include "core/TovraneApp.h"
+#include "core/ui/MainWnd.h"
 #include "platform/ui/window.h"
 
 // Sent by the pickers to the card window in mode "查询": wParam a const QString* with the picked label

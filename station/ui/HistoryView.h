@@ -12,9 +12,9 @@
 #include <span>
 
 #include "core/ui/ListCtrlCl.h"
+#include "core/ui/RecordView.h"
 #include "platform/ado/adoconn.h"
 #include "platform/ui/formview.h"
-#include "records/RecordView.h"
 
 // The tables and fixed joins of one query: the statement's text up to its WHERE, and the conditions that join
 // the tables (the kind condition comes first, the filters' conditions after them).

@@ -4,10 +4,10 @@
 
 #include "cloud/PlatformWebService.h"
 #include "core/FolderDateHelpers.h"
-#include "core/ui/MainFrm.h"
 #include "core/StationSettings.h"
 #include "core/SuperLog.h"
 #include "core/TovraneApp.h"
+#include "core/ui/MainWnd.h"
 #include "devices/cardreader/cardreader.h"
 #include "platform/clock.h"
 

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "core/ui/DocTemplates.h"
 #include "core/FolderDateHelpers.h"
 #include "core/TovraneApp.h"
+#include "core/ui/MainWnd.h"
 #include "station/ui/DlgCQinCountNew.h"
 #include "station/ui/DlgSafeConnect.h"
 

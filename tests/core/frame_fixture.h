@@ -39,7 +39,7 @@ class FrameRun : public testsupport::ScratchFolder {
     return frame;
   }
   void closeFrame() { delete theApp.m_pMainWnd; }
-  CMainFrame* frame() const { return theApp.m_pMainWnd; }
+  CMainFrame* frame() const { return static_cast<CMainFrame*>(theApp.m_pMainWnd); }
   QList<QMdiSubWindow*> windows() const { return frame()->MdiArea()->subWindowList(); }
   QStringList titles() const {
     QStringList out;

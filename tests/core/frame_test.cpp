@@ -264,7 +264,7 @@ TEST(MainFrame, StartUpShowsTheFrameMaximisedWithTheTenTemplatesAndExitRemovesIt
   ASSERT_TRUE(platform::ado::CreateDatabaseFile(run.file("nersery.mdb"), QString(), &error));
   theApp.Create();
   ASSERT_EQ(theApp.InitInstance(), TRUE);
-  CMainFrame* frame = theApp.m_pMainWnd;
+  CMainFrame* frame = static_cast<CMainFrame*>(theApp.m_pMainWnd);
   ASSERT_NE(frame, nullptr);
   EXPECT_TRUE(frame->isVisible());
   EXPECT_TRUE(frame->isMaximized());

@@ -32,7 +32,7 @@ bool OpenModule(int commandId) {
 // Opens a dialog of the main frame's by its command handler; false when none came up.
 template <class Dialog>
 bool OpenFrameDialog(void (CMainFrame::*open)()) {
-  (theApp.m_pMainWnd->*open)();
+  (static_cast<CMainFrame*>(theApp.m_pMainWnd)->*open)();
   for (QWidget* child : theApp.m_pMainWnd->findChildren<QWidget*>())
     if (dynamic_cast<Dialog*>(child)) return true;
   return false;

@@ -5,7 +5,8 @@
 // override of one of the hooks below.
 //
 // The pieces before CRecordView (columns, placements, conditions, the grade and class filter pair, the delete
-// walk) are also used by the handover history window, which is a form on a template of its own.
+// walk) are also used by the history windows of station/ui, forms on templates of their own: so the record view
+// sits here in core/ui, which the station's windows and records/ both build on.
 //
 // Everything runs on the user-interface thread.
 #include <QHash>

@@ -1,13 +1,13 @@
-#include "records/RecordView.h"
+#include "core/ui/RecordView.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QResizeEvent>
 #include <algorithm>
 
-#include "core/ui/ListToExcel.h"
-#include "core/ui/MainFrm.h"
 #include "core/TovraneApp.h"
+#include "core/ui/ListToExcel.h"
+#include "core/ui/MainWnd.h"
 #include "platform/ui/controls.h"
 
 using platform::LPARAM;
