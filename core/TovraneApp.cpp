@@ -14,7 +14,6 @@
 #include "platform/ado/adoconn.h"
 #include "platform/appfolder.h"
 #include "platform/codepage.h"
-#include "platform/msgbox.h"
 #include "station/ThreadInfoProc.h"
 
 CTovraneApp theApp;
@@ -40,6 +39,7 @@ void CTovraneApp::SetDefaults() {
   m_bLoggedIn = m_bEnableModules = m_bEnableAdminCmds = m_bEnableDbConfig = m_bCanDelete = m_bIsAdmin = FALSE;
   m_pMainWnd = nullptr;
   m_destroyMainWnd = nullptr;
+  m_showBox = nullptr;
   m_readerStartReq = {};
   m_pDlgSafeConnect = nullptr;
   m_pDlgTCherKQin = nullptr;
@@ -110,6 +110,13 @@ int LaunchUpdater(const QString& iniPath) {
   return 0;
 }
 
+void CTovraneApp::ShowBox(const QString& text) const {
+  if (m_showBox)
+    m_showBox(text);
+  else
+    SuperLog::Write(1, text);
+}
+
 int CTovraneApp::ExitInstance() {
   try {
     // The main frame goes first, with its module windows, as when the message loop ends with it.
@@ -122,10 +129,10 @@ int CTovraneApp::ExitInstance() {
     // The card reader closes; a failure ends the routine here.
     if (m_hReader != 0) {
       if (rf_exit(m_hReader) != 0) {
-        platform::MessageBox(nullptr, QStringLiteral("设备断开连接失败!"));
+        ShowBox(QStringLiteral("设备断开连接失败!"));
         return 0;
       }
-      platform::MessageBox(nullptr, QStringLiteral("设备断开连接成功!"));
+      ShowBox(QStringLiteral("设备断开连接成功!"));
       m_hReader = 0;
     }
     // The controller's serial port closes.
@@ -172,7 +179,7 @@ int CTovraneApp::CloseLedScreens() {
   } catch (const std::exception&) {
     // Memory and file troubles end the loop silently.
   } catch (...) {
-    platform::MessageBox(nullptr, QStringLiteral("LED屏关闭异常"));
+    ShowBox(QStringLiteral("LED屏关闭异常"));
   }
   return 1;
 }

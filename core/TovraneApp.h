@@ -90,6 +90,9 @@ class CTovraneApp {
   // Deletes the main frame with its module windows: set by the start-up that builds the frame, which knows it
   // as a window; the exit routine, which knows no window, calls it.
   std::function<void()> m_destroyMainWnd;
+  // Shows one text of the exit routine in a box: set by the program's set-up, which knows the windows; without
+  // one the text goes to the log.
+  std::function<void(const QString& text)> m_showBox;
 
   std::unique_ptr<ADOConn> m_adoConn;   // the shared local database connection, open from Create to Destroy
   std::unique_ptr<MySQLConn> m_pMySql;  // created by start-up, not connected
@@ -155,6 +158,7 @@ class CTovraneApp {
   // The driver's entries point into its library: they go before the library does.
   void ForgetDriverEntries();
   void StartUpdateLauncher();
+  void ShowBox(const QString& text) const;  // through m_showBox
 
   std::unique_ptr<platform::MessageThread> m_updateLauncher;
 };

@@ -14,7 +14,6 @@
 #include "core/SuperLog.h"
 #include "devices/cardreader/cardreader.h"
 #include "platform/dynlib.h"
-#include "platform/msgbox.h"
 
 namespace {
 
@@ -91,16 +90,17 @@ QString ControllerPortFailure() {
 
 }  // namespace
 
-// What a handler has to tell, in order. Boxes are shown and lines logged only once the device lock is released.
+// What a handler has to tell, in order. Only once the device lock is released do the boxes go to the request's
+// report function (to the log without one) and the lines to the log.
 class CThreadInfoProc::Reports {
  public:
   void Box(const QString& text) { items_.push_back({true, text, 1}); }
   void Log(const QString& text, int level = 1) { items_.push_back({false, text, level}); }
   void BoxOrLog(bool quiet, const QString& text) { quiet ? Log(text) : Box(text); }
-  void Emit() const {
+  void Emit(const std::function<void(const QString&)>& report) const {
     for (const Item& item : items_) {
-      if (item.box)
-        platform::MessageBox(nullptr, item.text);
+      if (item.box && report)
+        report(item.text);
       else
         SuperLog::Write(item.level, item.text);
     }
@@ -195,7 +195,7 @@ void CThreadInfoProc::OnConnectReader(uintptr_t wParam, intptr_t) {
     else if (m_strReaderAction == QStringView(kDisconnect))
       DisconnectReader(reports);
   }
-  reports.Emit();
+  reports.Emit(m_report);
 }
 
 void CThreadInfoProc::ConnectReader(bool quiet, Reports& reports) {
@@ -266,7 +266,7 @@ void CThreadInfoProc::OnOpenController(uintptr_t wParam, intptr_t) {
       if (!setMultCoil) reports.Log(QStringLiteral("打开设置多继电器闭合断开失败."));
     }
   }
-  reports.Emit();
+  reports.Emit(m_report);
 }
 
 void CThreadInfoProc::OnCloseController(uintptr_t, intptr_t) {
@@ -278,7 +278,7 @@ void CThreadInfoProc::OnCloseController(uintptr_t, intptr_t) {
     // A success says nothing. The SetMultCoil entry stays: later relay calls reach the closed port and fail there.
     if (!closePort || closePort() != 0) reports.Log(QStringLiteral("关闭控制器串口失败."));
   }
-  reports.Emit();
+  reports.Emit(m_report);
 }
 
 void CThreadInfoProc::OnCloudSync(uintptr_t, intptr_t) {

@@ -2,7 +2,8 @@
 // Device workers: each slow device request (connecting or disconnecting the card reader, opening or closing the
 // relay controller's port) and the platform import after a login runs on a worker thread of its own, off the
 // user-interface thread. A worker handles exactly one thread message and then ends; requests are never queued
-// on a running worker. Its message boxes have no owner window and are shown on the user-interface thread.
+// on a running worker. What it has to show goes to the report function of the request (m_report), which
+// whoever starts the request hands in: the device dialog shows each text in a box without an owner window.
 //
 // Requests, all through StartDeviceWorker (lParam is always 0):
 //   WM_DEVTHREAD_READER            wParam 1 quiet (log only), 0 with message boxes   m_strReaderAction, port, baud
@@ -68,6 +69,9 @@ class CThreadInfoProc {
   int m_nReaderPort = 0;                   // index 0..3
   int m_nReaderBaud = 0;
   QString m_strReaderAction;  // "连接" or "断开连接"
+  // Shows one text of the request's outcome, called after the device lock is released, on the worker's thread.
+  // A request without one (start-up's) logs the text instead.
+  std::function<void(const QString& text)> m_report;
 
  private:
   friend bool StartDeviceWorker(unsigned, uintptr_t, const std::function<void(CThreadInfoProc&)>&);

@@ -24,6 +24,7 @@ void PrepareProcess() {
 
 void CreateApplication() {
   theApp.Create();
+  theApp.m_showBox = [](const QString& text) { platform::MessageBox(nullptr, text); };
   if (const QString why = theApp.m_adoConn->OpenError(); !why.isEmpty()) platform::MessageBox(nullptr, why);
 }
 

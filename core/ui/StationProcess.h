@@ -12,8 +12,8 @@
 namespace stationprocess {
 
 void PrepareProcess();
-// The application object's set-up (CTovraneApp::Create), then the box of a shared connection that could not be
-// opened, before any window.
+// The application object's set-up (CTovraneApp::Create, and the exit routine's boxes shown through the box seam),
+// then the box of a shared connection that could not be opened, before any window.
 void CreateApplication();
 // The station from the start of its log to its end, in this order: the log, the application object's set-up
 // (the shared connection, whose box may come here), the web-service proxies, start-up, the event loop, the

@@ -5,6 +5,7 @@
 
 #include "core/Config.h"
 #include "core/TovraneApp.h"
+#include "platform/msgbox.h"
 #include "station/ThreadInfoProc.h"
 
 using namespace platform;
@@ -13,6 +14,14 @@ namespace {
 
 const QString kConnect = QStringLiteral("连接");
 const QString kDisconnect = QStringLiteral("断开连接");
+
+// A request of this dialog: its outcome is shown in boxes without an owner window.
+void StartWithBoxes(unsigned message, const std::function<void(CThreadInfoProc&)>& fill) {
+  StartDeviceWorker(message, kDeviceRequestWithBoxes, [&fill](CThreadInfoProc& worker) {
+    fill(worker);
+    worker.m_report = [](const QString& text) { MessageBox(nullptr, text); };
+  });
+}
 
 }  // namespace
 
@@ -97,7 +106,7 @@ void CDlgConnect::OnControllerAddressChanged() {
 }
 
 void CDlgConnect::OnReaderConnect() {
-  StartDeviceWorker(WM_DEVTHREAD_READER, kDeviceRequestWithBoxes, [this](CThreadInfoProc& worker) {
+  StartWithBoxes(WM_DEVTHREAD_READER, [this](CThreadInfoProc& worker) {
     worker.m_nReaderPort = CheckedReaderPort();
     worker.m_nReaderBaud = m_nBaud;
     worker.m_strReaderAction = kConnect;
@@ -105,18 +114,16 @@ void CDlgConnect::OnReaderConnect() {
 }
 
 void CDlgConnect::OnReaderDisconnect() {
-  StartDeviceWorker(WM_DEVTHREAD_READER, kDeviceRequestWithBoxes,
-                    [](CThreadInfoProc& worker) { worker.m_strReaderAction = kDisconnect; });
+  StartWithBoxes(WM_DEVTHREAD_READER, [](CThreadInfoProc& worker) { worker.m_strReaderAction = kDisconnect; });
 }
 
 void CDlgConnect::OnControllerConnect() {
-  StartDeviceWorker(WM_DEVTHREAD_OPEN_CONTROLLER, kDeviceRequestWithBoxes, [this](CThreadInfoProc& worker) {
+  StartWithBoxes(WM_DEVTHREAD_OPEN_CONTROLLER, [this](CThreadInfoProc& worker) {
     worker.m_nCtrlPort = m_nCtrlPort;
     worker.m_strCtrlAction = kConnect;
   });
 }
 
 void CDlgConnect::OnControllerDisconnect() {
-  StartDeviceWorker(WM_DEVTHREAD_CLOSE_CONTROLLER, kDeviceRequestWithBoxes,
-                    [](CThreadInfoProc& worker) { worker.m_strCtrlAction = kDisconnect; });
+  StartWithBoxes(WM_DEVTHREAD_CLOSE_CONTROLLER, [](CThreadInfoProc& worker) { worker.m_strCtrlAction = kDisconnect; });
 }

@@ -41,7 +41,7 @@ class AppRun : public logtest::LogFolder {
  public:
   AppRun() {
     CreateDatabase(*this);
-    theApp.Create();
+    stationprocess::CreateApplication();  // with the exit routine's boxes shown, as main sets it up
     SuperLog::Start();
   }
   ~AppRun() {

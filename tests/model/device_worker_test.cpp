@@ -10,6 +10,7 @@
 #include "devices/cardreader/cardsim.h"
 #include "devices/relay/relay_driver.h"
 #include "platform/diag.h"
+#include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "station/ThreadInfoProc.h"
 #include "tests/core/logtest.h"
@@ -22,6 +23,12 @@ const QString kConnect = QStringLiteral("连接");
 const QString kDisconnect = QStringLiteral("断开连接");
 const QString kBegin = QStringLiteral("-- requests begin --");
 const QString kMarker = QStringLiteral("-- end of request --");
+
+// What the device dialog hands a request made with boxes: each text in a box, through the seam that boxes_
+// records.
+void ShowInBox(CThreadInfoProc& w) {
+  w.m_report = [](const QString& text) { platform::MessageBox(nullptr, text); };
+}
 
 int ThreadCount() {
   int n = 0;
@@ -52,7 +59,10 @@ class WorkerTest : public ::testing::Test {
 
   // Runs one request to its end: its worker has gone and every line it logged is in the file.
   void Run(unsigned message, uintptr_t wParam, const std::function<void(CThreadInfoProc&)>& fill) {
-    ASSERT_TRUE(StartDeviceWorker(message, wParam, fill));
+    ASSERT_TRUE(StartDeviceWorker(message, wParam, [&](CThreadInfoProc& w) {
+      fill(w);
+      if (wParam == kDeviceRequestWithBoxes) ShowInBox(w);
+    }));
     EXPECT_TRUE(QTest::qWaitFor([] { return RunningDeviceWorkers() == 0; }, 20000));
     EXPECT_TRUE(AwaitDeviceWorkers(std::chrono::seconds(20)));
     SuperLog::Write(1, kMarker, true);
@@ -103,6 +113,8 @@ const ReaderCase kReaderCases[] = {
     {"Connect", kConnect, false, std::nullopt, 0, {"连接成功!"}, {kStart, kInit, " 设备连接成功."}, true},
     {"ConnectNoAnswer", kConnect, false, Call::Status, 0, {"连接失败!"}, {kStart, kInit, " 设备连接设备."}, false},
     {"ConnectWhileConnected", kConnect, true, std::nullopt, 0, {"请先断开连接!"}, {kStart}, true},
+    // A quiet request hands no report function: what it would show goes to the log.
+    {"QuietConnectWhileConnected", kConnect, true, std::nullopt, 1, {}, {kStart, "请先断开连接!"}, true},
     {"Disconnect", kDisconnect, true, std::nullopt, 0, {"断开连接成功!"}, {" 设备连接断开成功."}, false},
     {"DisconnectFails", kDisconnect, true, Call::Exit, 0, {"断开连接失败!"}, {" 设备连接断开失败."}, false},
     {"DisconnectWithoutReader", kDisconnect, false, std::nullopt, 0, {"端口未初始化!"}, {}, false},
@@ -155,8 +167,10 @@ TEST_F(WorkerTest, FailedConnectionFreesThePortForTheNext) {
 
 TEST_F(WorkerTest, TwoConnectionRequestsAtOnceOpenThePortOnce) {
   for (int i = 0; i < 2; ++i)
-    ASSERT_TRUE(StartDeviceWorker(WM_DEVTHREAD_READER, kDeviceRequestWithBoxes,
-                                  [](CThreadInfoProc& w) { w.m_strReaderAction = QStringLiteral("连接"); }));
+    ASSERT_TRUE(StartDeviceWorker(WM_DEVTHREAD_READER, kDeviceRequestWithBoxes, [](CThreadInfoProc& w) {
+      w.m_strReaderAction = QStringLiteral("连接");
+      ShowInBox(w);
+    }));
   ASSERT_TRUE(AwaitDeviceWorkers(std::chrono::seconds(20)));
   QStringList texts = boxes_.texts();
   texts.sort();
@@ -169,8 +183,10 @@ TEST_F(WorkerTest, RequestsLeaveNoThreadBehind) {
   RunReader(kConnect, kDeviceRequestQuiet);  // whatever the first request sets up once
   const int baseline = ThreadCount();
   for (int i = 0; i < 4; ++i) {
-    ASSERT_TRUE(StartDeviceWorker(WM_DEVTHREAD_READER, kDeviceRequestWithBoxes,
-                                  [&](CThreadInfoProc& w) { w.m_strReaderAction = i % 2 ? kConnect : kDisconnect; }));
+    ASSERT_TRUE(StartDeviceWorker(WM_DEVTHREAD_READER, kDeviceRequestWithBoxes, [&](CThreadInfoProc& w) {
+      w.m_strReaderAction = i % 2 ? kConnect : kDisconnect;
+      ShowInBox(w);
+    }));
     ASSERT_TRUE(QTest::qWaitFor([] { return RunningDeviceWorkers() == 0; }, 20000));
   }
   EXPECT_TRUE(QTest::qWaitFor([&] { return ThreadCount() == baseline; }, 20000)) << ThreadCount() << " " << baseline;
