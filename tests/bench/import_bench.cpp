@@ -5,11 +5,8 @@
 //
 // Run by hand: build/tests/import_bench (counters: import_s, curl_s, ratio, probe_max_ms; download_s is the
 // import's own download function alone over the same photographs).
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -33,6 +30,7 @@
 #include "platform/profile.h"
 #include "platform/msgbox.h"
 #include "tests/testmain/mariadb.h"
+#include "tests/testmain/testsupport.h"
 
 namespace {
 
@@ -98,17 +96,6 @@ double CurlLoop(const QString& host) {
   return seconds;
 }
 
-bool Listening(int port) {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(uint16_t(port));
-  const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(s);
-  return ok;
-}
-
 struct PhotoServer {
   QProcess process;
   QString host;
@@ -121,7 +108,7 @@ struct PhotoServer {
                     {"-m", "http.server", "--bind", "127.0.0.1", "--directory", root, QString::number(port)});
       if (!process.waitForStarted(5000)) return false;
       for (int i = 0; i < 50; ++i) {
-        if (Listening(port)) {
+        if (testsupport::LoopbackAccepts(port)) {
           host = QString("127.0.0.1:%1").arg(port);
           return true;
         }

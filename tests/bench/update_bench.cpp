@@ -1,11 +1,8 @@
 // The updater's download of a 100 MB file (fetched, digested, signature checked, installed) beside a plain libcurl
 // download of the same file to disk, both from python3's http.server on loopback as the demo update server runs.
 // The figure that counts is the ratio printed at the end (goal: at most 1.3).
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -19,6 +16,7 @@
 
 #include "updater/UpdateNet.h"
 #include "updater/UpdateSignature.h"
+#include "tests/testmain/testsupport.h"
 
 namespace {
 
@@ -47,16 +45,7 @@ struct Server {
     python.kill();
     python.waitForFinished();
   }
-  bool Listening() const {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(quint16(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    close(fd);
-    return ok;
-  }
+  bool Listening() const { return testsupport::LoopbackAccepts(port); }
   void Write(const QString& name, const QByteArray& bytes) {
     QFile f(served.filePath(name));
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) std::abort();

@@ -1,8 +1,6 @@
 // The demo of scripts/run.sh: the local rows it prepares for a first handover, and its stop by signal with the
 // demo platform's servers, for the station and for openwindow.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -60,18 +58,6 @@ TEST(Demo, KeepsWhatAnOperatorChangedAndBindsAParentRowWithoutACard) {
   EXPECT_EQ(Sqlite(db, "select count(*), min(ElecLabelNo) from Tab_FamilyInfo"), "1|022000010100001");
 }
 
-// Whether something listens on the loopback port.
-bool Listening(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(uint16_t(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-  close(fd);
-  return connected;
-}
-
 // Runs `command` from a program folder of its own beside the demo platform, as scripts/run.sh starts the
 // station, and sends the script `sig` once the station has started: the station ends in order, the demo's
 // servers stop after it and leave nothing in the runtime folder.
@@ -100,8 +86,8 @@ void SignalTheDemoScript(const QStringList& command, int sig) {
   ASSERT_TRUE(ports.hasMatch()) << said.toStdString();
   const int dbPort = ports.captured(1).toInt();
   const int webPort = ports.captured(2).isEmpty() ? 80 : ports.captured(2).toInt();
-  ASSERT_TRUE(Listening(dbPort));
-  ASSERT_TRUE(Listening(webPort));
+  ASSERT_TRUE(testsupport::LoopbackAccepts(dbPort));
+  ASSERT_TRUE(testsupport::LoopbackAccepts(webPort));
   ASSERT_FALSE(QDir(runtime.path()).entryList({"kelvanu-platformweb-*.sock"}, QDir::System).isEmpty());
 
   ASSERT_EQ(kill(pid_t(demo.processId()), sig), 0);
@@ -112,8 +98,8 @@ void SignalTheDemoScript(const QStringList& command, int sig) {
   ASSERT_GE(lines.size(), 2);
   EXPECT_EQ(lines.last(), "Super logger has exited.");
   EXPECT_EQ(lines[lines.size() - 2], "程序退出成功。");
-  EXPECT_FALSE(Listening(dbPort));
-  EXPECT_FALSE(Listening(webPort));
+  EXPECT_FALSE(testsupport::LoopbackAccepts(dbPort));
+  EXPECT_FALSE(testsupport::LoopbackAccepts(webPort));
   EXPECT_EQ(QDir(runtime.path()).entryList({"*.sock"}, QDir::System), QStringList());
 }
 
