@@ -161,10 +161,7 @@ void CCardDialog::RefreshWindow(CardWindow* window, const QString& number) {
 }
 
 void CCardDialog::ShowPhoto(CPicture& picture, const QByteArray& bytes) {
-  if (bytes.isEmpty())
-    picture.ReleasePicture();  // no face of the previous person beside the new name
-  else
-    LoadPicture(picture, bytes);
+  LoadPicture(picture, bytes);  // no bytes leave no picture: no face of the previous person beside the new name
   SendMessage(m_kind.drawPhotosMessage);
 }
 

@@ -167,10 +167,7 @@ void CStationDialog::ShowLatest(const QString& source) {
 }
 
 void CStationDialog::ShowPhoto(CPicture& picture, const QByteArray& photo) {
-  if (photo.isEmpty())
-    picture.ReleasePicture();  // no face of the previous person beside the new name
-  else
-    LoadPicture(picture, photo);
+  LoadPicture(picture, photo);  // no bytes leave no picture: no face of the previous person beside the new name
   SendMessage(m_kind.drawPhotos);
 }
 
